@@ -1,0 +1,54 @@
+# Helpers shared by every folder.
+
+# trenvik_add_library(<target> [QT <Core|Gui|Widgets|Network>...] [DEPS <targets>...])
+# One static library per folder, built from every .cpp/.h of that folder.
+function(trenvik_add_library target)
+  cmake_parse_arguments(A "" "" "QT;DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(${target} STATIC ${srcs})
+  string(REPLACE "trenvik_" "" short ${target})
+  add_library(trenvik::${short} ALIAS ${target})
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(q ${A_QT})
+    target_link_libraries(${target} PUBLIC Qt6::${q})
+  endforeach()
+  if(A_DEPS)
+    target_link_libraries(${target} PUBLIC ${A_DEPS})
+  endif()
+endfunction()
+
+# trenvik_add_qtest(<name> SOURCES <files> LIBS <targets> [ART])
+# One Qt Test executable per unit, run by ctest with the offscreen platform.
+# ART links the generated picture resources into the test.
+function(trenvik_add_qtest name)
+  cmake_parse_arguments(A "ART" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt6::Test ${A_LIBS})
+  if(A_ART)
+    target_link_libraries(${name} PRIVATE trenvik_art)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0;TRENVIK_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    TIMEOUT 300)
+endfunction()
+
+# trenvik_add_bench(<name> SOURCES <files> LIBS <targets> [ART])
+function(trenvik_add_bench name)
+  cmake_parse_arguments(A "ART" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE benchmark::benchmark ${A_LIBS})
+  if(A_ART)
+    target_link_libraries(${name} PRIVATE trenvik_art)
+  endif()
+endfunction()
+
+# trenvik_add_fuzzer(<name> SOURCES <files> LIBS <targets>)
+# libFuzzer target; fuzz/run.sh runs each one briefly.
+function(trenvik_add_fuzzer name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+endfunction()
