@@ -1,0 +1,51 @@
+#pragma once
+// What the shell's scan cycle and toolbar need of the other windows. The shell
+// depends on none of them: each program's main creates the windows in the
+// fixed order and hands them to the main window through these interfaces.
+
+#include "colour.h"
+
+class QWidget;
+class QDialog;
+
+// The link to the PLC (the hidden link window).
+class PlcLinkOps {
+public:
+    virtual ~PlcLinkOps() = default;
+    virtual void OpenLink() = 0;
+    virtual void CloseLink() = 0;
+    virtual void ReadOutputs() = 0;
+    virtual void WriteInputs() = 0;
+};
+
+// The PLC front panel: two status LEDs and the byte columns.
+class PlcPanelOps {
+public:
+    virtual ~PlcPanelOps() = default;
+    virtual void SetRunLed(platform::TColor colour) = 0;
+    virtual void SetStopLed(platform::TColor colour) = 0;
+    virtual void UpdateLeds() = 0;
+};
+
+// The field view: moves the machine one scan tick.
+class PlantOps {
+public:
+    virtual ~PlantOps() = default;
+    virtual void UpdatePlant() = 0;
+};
+
+// The switchboard: lights its buttons and lamps from the outputs.
+class SwitchboardOps {
+public:
+    virtual ~SwitchboardOps() = default;
+    virtual void UpdateLamps() = 0;
+};
+
+namespace global {
+// The link every switchboard and cabinet handler writes the inputs through.
+// Set by the program at start (the link window); null means no link yet.
+void SetLink(PlcLinkOps* link);
+PlcLinkOps* Link();
+// Sends the whole input image now (nothing while the link is closed).
+void WriteInputs();
+} // namespace global
