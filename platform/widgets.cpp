@@ -1,0 +1,57 @@
+#include "widgets.h"
+
+#include "canvas.h"
+
+#include <QPainter>
+
+namespace platform {
+
+Shape::Shape(QWidget* parent) : QWidget(parent) {}
+
+void Shape::setBrushColor(TColor c) {
+    if (c == m_brush)
+        return;
+    m_brush = c;
+    update();
+}
+
+void Shape::setPenColor(TColor c) {
+    if (c == m_pen)
+        return;
+    m_pen = c;
+    update();
+}
+
+void Shape::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), toQColor(m_brush));
+    p.setPen(toQColor(m_pen));
+    p.drawRect(0, 0, width() - 1, height() - 1);
+}
+
+QLabel* makeLabel(QWidget* parent, int left, int top, int width, int height, const QString& text,
+                  const LabelStyle& style) {
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(left, top, width, height);
+    l->setFont(pixelFont(style.family, style.pixelSize, style.bold));
+    l->setAlignment(style.alignment);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, toQColor(style.color));
+    pal.setColor(QPalette::Window, toQColor(style.background));
+    l->setPalette(pal);
+    l->setAutoFillBackground(!style.transparent);
+    if (style.border)
+        l->setFrameStyle(QFrame::Box | QFrame::Plain);
+    l->setMargin(0);
+    l->setContentsMargins(0, 0, 0, 0);
+    return l;
+}
+
+void setBackground(QWidget* w, TColor c) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, toQColor(c));
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+} // namespace platform
