@@ -48,7 +48,9 @@ void Sink::addPng(const QString& resourcePath, const QImage& image) {
     add(resourcePath, bytes);
 }
 
-Family::Family(const char* name, DrawFn fn) { families().emplace_back(name, std::move(fn)); }
+Family::Family(const char* name, DrawFn fn) {
+    families().emplace_back(name, std::move(fn));
+}
 
 } // namespace art
 

@@ -8,7 +8,9 @@
 
 namespace platform {
 
-int pointsToPixels(int points) { return int(std::lround(points * 96.0 / 72.0)); }
+int pointsToPixels(int points) {
+    return int(std::lround(points * 96.0 / 72.0));
+}
 
 QFont pixelFont(const QString& family, int pixelSize, bool bold) {
     QFont f(family);

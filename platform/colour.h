@@ -12,14 +12,28 @@ using TColor = std::uint32_t;
 constexpr TColor rgb(int r, int g, int b) {
     return TColor(r & 0xFF) | (TColor(g & 0xFF) << 8) | (TColor(b & 0xFF) << 16);
 }
-constexpr int redOf(TColor c) { return int(c & 0xFF); }
-constexpr int greenOf(TColor c) { return int((c >> 8) & 0xFF); }
-constexpr int blueOf(TColor c) { return int((c >> 16) & 0xFF); }
+constexpr int redOf(TColor c) {
+    return int(c & 0xFF);
+}
+constexpr int greenOf(TColor c) {
+    return int((c >> 8) & 0xFF);
+}
+constexpr int blueOf(TColor c) {
+    return int((c >> 16) & 0xFF);
+}
 
-inline QColor toQColor(TColor c) { return QColor(redOf(c), greenOf(c), blueOf(c)); }
-inline QRgb toQRgb(TColor c) { return qRgb(redOf(c), greenOf(c), blueOf(c)); }
-inline TColor fromQColor(const QColor& q) { return rgb(q.red(), q.green(), q.blue()); }
-inline TColor fromQRgb(QRgb q) { return rgb(qRed(q), qGreen(q), qBlue(q)); }
+inline QColor toQColor(TColor c) {
+    return QColor(redOf(c), greenOf(c), blueOf(c));
+}
+inline QRgb toQRgb(TColor c) {
+    return qRgb(redOf(c), greenOf(c), blueOf(c));
+}
+inline TColor fromQColor(const QColor& q) {
+    return rgb(q.red(), q.green(), q.blue());
+}
+inline TColor fromQRgb(QRgb q) {
+    return rgb(qRed(q), qGreen(q), qBlue(q));
+}
 
 constexpr TColor clBlack = rgb(0, 0, 0);
 constexpr TColor clGray = rgb(128, 128, 128);

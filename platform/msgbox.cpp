@@ -43,7 +43,9 @@ MessageBoxes& messageBoxes() {
     return g_current ? *g_current : qtBoxes;
 }
 
-void setMessageBoxes(MessageBoxes* boxes) { g_current = boxes; }
+void setMessageBoxes(MessageBoxes* boxes) {
+    g_current = boxes;
+}
 
 QString displayText(const QString& text) {
     QString s = text;

@@ -7,8 +7,8 @@
 // texts are written; the default implementation shows it as a new line.
 
 #include <QList>
-#include <functional>
 #include <QString>
+#include <functional>
 
 class QWidget;
 

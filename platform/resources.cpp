@@ -56,6 +56,8 @@ bool hasPicture(const QString& name) {
     return !pathOf(QStringLiteral("pictures"), name).isEmpty();
 }
 
-QByteArray frameSet(const QString& name) { return resourceBytes(QStringLiteral("frames"), name); }
+QByteArray frameSet(const QString& name) {
+    return resourceBytes(QStringLiteral("frames"), name);
+}
 
 } // namespace platform

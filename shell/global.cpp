@@ -24,8 +24,7 @@ std::uint8_t mask(int byteNo, int bitNo) {
         throw AddressError("process image: byte number " + std::to_string(byteNo) +
                            " outside 0..15");
     if (bitNo < 0 || bitNo > 7)
-        throw AddressError("process image: bit number " + std::to_string(bitNo) +
-                           " outside 0..7");
+        throw AddressError("process image: bit number " + std::to_string(bitNo) + " outside 0..7");
     return std::uint8_t(1u << bitNo);
 }
 

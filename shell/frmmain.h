@@ -1,0 +1,106 @@
+#pragma once
+// The trainer's frame: a multiple-document window with the toolbar, hosting
+// the field, switchboard and PLC panels stacked one below the other, and the
+// 25 ms timer whose tick (ScanCycle) drives the whole simulation.
+
+#include "panels.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QTimer>
+
+class QDialog;
+class QMdiArea;
+class QMdiSubWindow;
+class QProgressBar;
+class QToolBar;
+class QToolButton;
+
+// The windows the frame drives, created by the program in the fixed order
+// and handed over once they all exist.
+struct TrainerWindows {
+    QWidget* plcWindow = nullptr;
+    PlcPanelOps* plc = nullptr;
+    PlcLinkOps* link = nullptr;
+    QWidget* switchboardWindow = nullptr;
+    SwitchboardOps* switchboard = nullptr;
+    QWidget* fieldWindow = nullptr;
+    PlantOps* field = nullptr;
+    QDialog* about = nullptr;
+    QDialog* cabinet = nullptr;
+    QDialog* ioList = nullptr;
+};
+
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmMain(QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // Hands over the other windows (after they are all created).
+    void Attach(const TrainerWindows& windows);
+
+    // Sets ProgramBaseName and checks for the simulated PLC.
+    void FormCreate();
+    void FormActivate();
+    void ArrangeWindows();
+    void ToolBtnConnectClick();
+    void ToolButton10Click(); // cabinet
+    void ToolButton9Click();  // I/O list
+    void ToolButton2Click();  // About
+    // One simulation cycle (Timer1's tick).
+    void ScanCycle();
+    void Timer1Timer() { ScanCycle(); }
+
+    // Replaces the splash shown at the first activation (tests show none).
+    void SetSplashFactory(std::function<void(QWidget* owner)> showSplash) {
+        m_showSplash = std::move(showSplash);
+    }
+
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* ToolBtnConnect = nullptr;
+    QWidget* ToolButton3 = nullptr;
+    QToolButton* ToolButton4 = nullptr;
+    QToolButton* ToolButton5 = nullptr;
+    QToolButton* ToolButton6 = nullptr;
+    QWidget* ToolButton7 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QWidget* ToolButton1 = nullptr;
+    QToolButton* ToolButton2 = nullptr;
+    QWidget* ToolButton8 = nullptr;
+    QToolButton* ToolButton9 = nullptr;
+    QToolButton* ToolButton10 = nullptr;
+    QWidget* ToolButton11 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+
+    QMdiArea* mdiArea() const { return m_mdi; }
+    // The MDI child holding a panel window (null if the panel is not hosted).
+    QMdiSubWindow* subWindowOf(QWidget* panel) const;
+    // Ticks skipped because an earlier tick was still running (inside a box).
+    int skippedTicks() const { return m_skippedTicks; }
+
+    // The program file's name without folder and without a trailing extension.
+    static QString BaseNameOf(const QString& programPath);
+    // Where the simulated PLC program was looked for, and whether it was found.
+    static bool FindSimulatedPlc(const QString& programDir, QString* whereLooked);
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    QToolButton* addButton(int picture, const QString& hint, bool checkable, bool down);
+    QWidget* addGap(int width);
+    void setOuterSize(int width, int height);
+    void showModal(QDialog* d);
+
+    QMdiArea* m_mdi = nullptr;
+    TrainerWindows m_w;
+    QMdiSubWindow* m_subField = nullptr;
+    QMdiSubWindow* m_subSwitchboard = nullptr;
+    QMdiSubWindow* m_subPlc = nullptr;
+    QHash<QMdiSubWindow*, int> m_clientHeight;
+    bool m_inTick = false;
+    bool m_inFirstActivation = false;
+    int m_skippedTicks = 0;
+    std::function<void(QWidget*)> m_showSplash;
+};
