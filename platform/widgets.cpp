@@ -55,3 +55,11 @@ void setBackground(QWidget* w, TColor c) {
 }
 
 } // namespace platform
+
+namespace platform {
+void installFontSubstitutes() {
+    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+}
+} // namespace platform

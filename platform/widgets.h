@@ -46,3 +46,9 @@ QLabel* makeLabel(QWidget* parent, int left, int top, int width, int height, con
 void setBackground(QWidget* w, TColor c);
 
 } // namespace platform
+
+namespace platform {
+// Maps the classic desktop font names the windows are designed with onto the
+// metric-compatible fonts installed on Linux.
+void installFontSubstitutes();
+} // namespace platform

@@ -1,0 +1,1 @@
+trenvik_app1 I/O list

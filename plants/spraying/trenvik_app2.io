@@ -1,0 +1,1 @@
+trenvik_app2 I/O list

@@ -1,0 +1,52 @@
+#include "trainer.h"
+
+#include "about.h"
+#include "global.h"
+#include "iolist.h"
+#include "plc.h"
+#include "plcsimlink.h"
+#include "widgets.h"
+
+#include <QApplication>
+
+Trainer::Trainer(const QString& applicationTitle) {
+    global::Reset();
+    // The title goes to the application name: a display name would be
+    // appended to every window caption.
+    QCoreApplication::setApplicationName(applicationTitle);
+    platform::installFontSubstitutes();
+    m_main = std::make_unique<TfrmMain>();
+    m_main->FormCreate();
+    m_plc = new TfrmPLC();
+    m_link = std::make_unique<TfrmPLCSIMlink>();
+}
+
+Trainer::~Trainer() {
+    // The link closes before the windows it reports to go away.
+    m_link.reset();
+    m_main.reset();
+}
+
+void Trainer::CreateAbout(const QString& plantName) {
+    m_about = new TfrmAbout(plantName, m_main.get());
+}
+
+void Trainer::Finish(QWidget* switchboardWindow, SwitchboardOps* switchboard, QWidget* fieldWindow,
+                     PlantOps* field, QDialog* cabinet) {
+    if (cabinet)
+        cabinet->setParent(m_main.get(), cabinet->windowFlags());
+    auto* ioList = new TfrmIOlist(m_main.get());
+    TrainerWindows w;
+    w.plcWindow = m_plc;
+    w.plc = m_plc;
+    w.link = m_link.get();
+    w.switchboardWindow = switchboardWindow;
+    w.switchboard = switchboard;
+    w.fieldWindow = fieldWindow;
+    w.field = field;
+    w.about = m_about;
+    w.cabinet = cabinet;
+    w.ioList = ioList;
+    m_main->Attach(w);
+    m_main->show();
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Program start shared by both trainers: the application title, the windows
+// in their fixed creation order (frame, PLC panel, link, switchboard, field,
+// About, cabinet, I/O list), and handing them to the frame.
+
+#include "frmmain.h"
+
+#include <QString>
+#include <memory>
+
+class TfrmPLC;
+class TfrmPLCSIMlink;
+class TfrmAbout;
+class TfrmIOlist;
+
+class Trainer {
+public:
+    // Call after the QApplication exists: gives the application its title,
+    // creates the frame (which sets ProgramBaseName and checks for the
+    // simulated PLC), the PLC panel and the hidden link window.
+    explicit Trainer(const QString& applicationTitle);
+    ~Trainer();
+
+    // After the plant has created its switchboard and field windows.
+    void CreateAbout(const QString& plantName);
+    // After the plant has created its cabinet: creates the I/O list window,
+    // hands everything to the frame and shows it.
+    void Finish(QWidget* switchboardWindow, SwitchboardOps* switchboard, QWidget* fieldWindow,
+                PlantOps* field, QDialog* cabinet);
+
+    TfrmMain* frmMain() const { return m_main.get(); }
+    TfrmPLC* frmPLC() const { return m_plc; }
+    TfrmPLCSIMlink* frmPLCSIMlink() const { return m_link.get(); }
+
+private:
+    std::unique_ptr<TfrmMain> m_main;
+    TfrmPLC* m_plc = nullptr;
+    std::unique_ptr<TfrmPLCSIMlink> m_link;
+    TfrmAbout* m_about = nullptr;
+};
