@@ -59,37 +59,41 @@ void TZMPicture::DrawFrame(bool pressed) {
     const TColor topLeft = pressed ? platform::clGray : PictureBackground;
     const TColor bottomRight = pressed ? platform::clWhite : PictureBackground;
 
-    platform::Canvas canvas(&m_picture);
     // The frame is redrawn on every property write of the push button, 40
-    // times a second; repaint the widget only when a pixel really changes.
+    // times a second for every button of a panel. When the four lines are
+    // already in place, drawing them would change no pixel: skip the drawing
+    // and the repaint.
     // After the four lines the top and left edges hold the first colour,
     // except their far ends, which the bottom and right lines overwrite.
-    auto expected = [&](int x, int y) {
-        return (x == w - 1 || y == h - 1) ? bottomRight : topLeft;
+    const QRgb tl = platform::toQRgb(topLeft), br = platform::toQRgb(bottomRight);
+    auto expected = [&](int x, int y) { return (x == w - 1 || y == h - 1) ? br : tl; };
+    const QImage& pic = m_picture;
+    const int pw = pic.width(), ph = pic.height();
+    auto same = [&](int x, int y) {
+        return x >= pw || y >= ph ||
+               (reinterpret_cast<const QRgb*>(pic.constScanLine(y))[x] | 0xFF000000u) ==
+                   expected(x, y);
     };
-    auto frameIs = [&]() {
-        const auto same = [&](int x, int y) {
-            return x >= canvas.width() || y >= canvas.height() ||
-                   canvas.pixel(x, y) == expected(x, y);
-        };
+    auto frameInPlace = [&]() {
         for (int x = 0; x < w; ++x)
             if (!same(x, 0) || !same(x, h - 1))
                 return false;
-        for (int y = 0; y < h; ++y)
+        for (int y = 1; y < h - 1; ++y)
             if (!same(0, y) || !same(w - 1, y))
                 return false;
         return true;
     };
-    const bool unchanged = frameIs();
+    if (w <= 0 || h <= 0 || frameInPlace())
+        return;
 
+    platform::Canvas canvas(&m_picture);
     canvas.setPenColor(topLeft);
     canvas.line(0, 0, w, 0);
     canvas.line(0, 0, 0, h);
     canvas.setPenColor(bottomRight);
     canvas.line(0, h - 1, w - 1, h - 1);
     canvas.line(w - 1, 0, w - 1, h);
-    if (!unchanged)
-        update();
+    update();
 }
 
 void TZMPicture::FireMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
