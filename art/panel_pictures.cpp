@@ -98,8 +98,8 @@ QImage pushButton(const ButtonColours& bc, bool lit) {
     for (int k = 0; k < 4; ++k) {
         const double a = (45.0 + 90.0 * k) * M_PI / 180.0;
         const QPointF dir(std::cos(a), std::sin(a));
-        p.setPen(QPen(QColor(6, 6, 8), 1.6, Qt::SolidLine, Qt::FlatCap));
-        p.drawLine(Centre + dir * (recess + 0.6), Centre + dir * (outer - 0.2));
+        p.setPen(QPen(QColor(6, 6, 8), 1.2, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(Centre + dir * (recess + 0.9), Centre + dir * (outer - 0.1));
         // The notch's lit edge.
         const QPointF side(-dir.y() * 0.9, dir.x() * 0.9);
         p.setPen(QPen(QColor(255, 255, 255, k == 2 ? 70 : 35), 0.6, Qt::SolidLine, Qt::FlatCap));
@@ -217,15 +217,15 @@ QImage selector(const std::vector<double>& marks, double pointer) {
     QImage img = blank();
     QPainter p(&img);
     begin(p);
-    const double skirt = 8.6, knob = 7.2;
+    const double skirt = 8.1, knob = 6.8;
 
     // Engraved scale marks on the panel.
     for (double m : marks) {
         const QPointF d = direction(m);
         p.setPen(QPen(QColor(255, 255, 255, 140), 1.6, Qt::SolidLine, Qt::FlatCap));
-        p.drawLine(Centre + d * 9.4 + QPointF(0.5, 0.5), Centre + d * 11.6 + QPointF(0.5, 0.5));
+        p.drawLine(Centre + d * 8.9 + QPointF(0.5, 0.5), Centre + d * 11.7 + QPointF(0.5, 0.5));
         p.setPen(QPen(QColor(20, 20, 22), 1.6, Qt::SolidLine, Qt::FlatCap));
-        p.drawLine(Centre + d * 9.4, Centre + d * 11.6);
+        p.drawLine(Centre + d * 8.9, Centre + d * 11.7);
     }
     p.setPen(Qt::NoPen);
 

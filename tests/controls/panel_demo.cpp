@@ -7,7 +7,7 @@
 #include "zelmat_selector.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QMouseEvent>
 #include <QWidget>
 
 int main(int argc, char** argv) {
@@ -63,5 +63,14 @@ int main(int argc, char** argv) {
     liveSel->SetSelectorType(st102);
     liveSel->SetSelectorPosition(sp0);
     w.show();
+    if (argc > 1) {
+        QApplication::processEvents();
+        const QPoint at(12, 12);
+        QMouseEvent press(QEvent::MouseButtonPress, at, live->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(live, &press);
+        QApplication::processEvents();
+        return w.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+    }
     return app.exec();
 }
