@@ -1,0 +1,1682 @@
+// CPU: load (operands resolved into pointers), modes, and the execution
+// loop over the pre-decoded instruction array.
+
+#include "cpu.h"
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <thread>
+#include <unordered_map>
+
+namespace softplc {
+
+std::int64_t SteadyClock::nowUs() const {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SteadyClock::sleepUs(std::int64_t us) {
+    if (us > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(us));
+}
+
+const char* modeName(Mode m) {
+    switch (m) {
+    case Mode::Stop:
+        return "STOP";
+    case Mode::Run:
+        return "RUN";
+    case Mode::RunP:
+        return "RUN-P";
+    }
+    return "?";
+}
+
+std::string Diagnostic::toString() const {
+    std::string s;
+    if (!file.empty() && line > 0)
+        s += file + ":" + std::to_string(line) + ": ";
+    if (!instruction.empty())
+        s += "'" + instruction + "': ";
+    return s + message;
+}
+
+std::uint16_t StatusWord::word() const {
+    return static_cast<std::uint16_t>(fc | rlo << 1 | sta << 2 | orb << 3 | os << 4 | ov << 5 |
+                                      cc0 << 6 | cc1 << 7 | br << 8);
+}
+
+StatusWord StatusWord::fromWord(std::uint16_t w) {
+    StatusWord s;
+    s.fc = w & 1;
+    s.rlo = w & 2;
+    s.sta = w & 4;
+    s.orb = w & 8;
+    s.os = w & 16;
+    s.ov = w & 32;
+    s.cc0 = w & 64;
+    s.cc1 = w & 128;
+    s.br = w & 256;
+    return s;
+}
+
+namespace {
+
+struct Code {
+    Op op;
+    std::uint8_t mask; // bit mask; jump list length
+    std::uint8_t aux;
+    std::uint8_t pad = 0;
+    std::int32_t imm; // constant, timer/counter number, absolute target
+    std::uint8_t* p;  // resolved operand
+};
+
+struct TimerState {
+    std::int64_t startUs = 0;
+    std::uint16_t preset = 0; // time-base units
+    std::uint16_t value = 0;  // remaining units while stopped
+    std::uint8_t base = 0;
+    TimerMode mode = TimerMode::Pulse;
+    bool running = false, q = false, edge = false, frEdge = false;
+};
+
+struct CounterState {
+    std::uint16_t value = 0;
+    bool upEdge = false, downEdge = false, setEdge = false, frEdge = false;
+};
+
+struct NestEntry {
+    LogicKind kind;
+    bool rlo, orb, fc, br;
+};
+
+struct Frame {
+    int ret;
+    int nestBase;
+};
+
+inline std::uint16_t rd16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+}
+inline std::uint32_t rd32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+inline void wr16(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v >> 8);
+    p[1] = static_cast<std::uint8_t>(v);
+}
+inline void wr32(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v >> 24);
+    p[1] = static_cast<std::uint8_t>(v >> 16);
+    p[2] = static_cast<std::uint8_t>(v >> 8);
+    p[3] = static_cast<std::uint8_t>(v);
+}
+
+inline float toReal(std::uint32_t v) {
+    return std::bit_cast<float>(v);
+}
+inline std::uint32_t fromReal(float f) {
+    return std::bit_cast<std::uint32_t>(f);
+}
+
+std::uint16_t toBcd3(int v) {
+    return static_cast<std::uint16_t>((v / 100) << 8 | ((v / 10) % 10) << 4 | (v % 10));
+}
+
+// BCD digits of the low `digits` nibbles; -1 when a nibble is over 9.
+std::int64_t fromBcd(std::uint32_t v, int digits) {
+    std::int64_t r = 0;
+    for (int i = digits - 1; i >= 0; --i) {
+        std::uint32_t d = (v >> (4 * i)) & 0xF;
+        if (d > 9)
+            return -1;
+        r = r * 10 + d;
+    }
+    return r;
+}
+
+} // namespace
+
+struct Cpu::Impl {
+    Program prog;
+    std::vector<Code> code;
+    std::vector<const Instruction*> source; // per code index
+    std::vector<std::string> faults;        // messages of AreaError codes
+    int entryOb1 = 0;
+    std::array<TimerState, Timers> timers{};
+    std::array<CounterState, Counters> counters{};
+    std::array<NestEntry, NestingDepth * CallDepth + 1> nest{};
+    std::array<Frame, CallDepth> frames{};
+
+    // Per-cycle execution state.
+    std::int64_t cycleStartUs = 0;
+    std::uint64_t executed = 0;
+
+    void compile(Cpu& cpu);
+    void updateTimer(TimerState& t, std::int64_t nowUs) const;
+    void execute(Cpu& cpu);
+    std::int64_t assertValue(Cpu& cpu, const Operand& o, bool& isReal, float& real);
+};
+
+Cpu::Cpu(Clock& clock) : Cpu(clock, Config{}) {}
+
+Cpu::Cpu(Clock& clock, Config config) : clock_(clock), cfg_(config) {}
+
+Cpu::~Cpu() = default;
+
+bool Cpu::hasProgram() const {
+    return impl_ != nullptr;
+}
+
+const Program* Cpu::program() const {
+    return impl_ ? &impl_->prog : nullptr;
+}
+
+void Cpu::Impl::compile(Cpu& cpu) {
+    std::vector<int> entries;
+    std::unordered_map<int, int> fcEntry;
+    size_t total = 0;
+    for (const Block& b : prog.blocks)
+        total += b.code.size();
+    code.reserve(total);
+    source.reserve(total);
+    for (const Block& b : prog.blocks) {
+        entries.push_back(static_cast<int>(code.size()));
+        if (b.kind == BlockKind::FC)
+            fcEntry[b.number] = entries.back();
+        for (const Instruction& in : b.code) {
+            (void)in;
+            code.push_back(Code{});
+            source.push_back(&in);
+        }
+    }
+    entryOb1 = 0;
+    auto fault = [&](Code& c, std::string msg) {
+        c.op = Op::AreaError;
+        c.imm = static_cast<std::int32_t>(faults.size());
+        faults.push_back(std::move(msg));
+    };
+    for (size_t bi = 0; bi < prog.blocks.size(); ++bi) {
+        const Block& b = prog.blocks[bi];
+        for (size_t i = 0; i < b.code.size(); ++i) {
+            const Instruction& in = b.code[i];
+            Code& c = code[static_cast<size_t>(entries[bi]) + i];
+            c.op = in.op;
+            c.aux = in.aux;
+            c.mask = 0;
+            c.imm = in.opd.value;
+            c.p = nullptr;
+            const Operand& o = in.opd;
+            switch (o.kind) {
+            case OperandKind::Bit:
+            case OperandKind::Byte:
+            case OperandKind::Word:
+            case OperandKind::Dword: {
+                int width = o.kind == OperandKind::Word ? 2 : o.kind == OperandKind::Dword ? 4 : 1;
+                int size = o.area == Area::Marker ? MarkerBytes : ImageBytes;
+                int base = o.area == Area::Input    ? 0
+                           : o.area == Area::Output ? ImageBytes
+                                                    : MarkerBase;
+                const char* name = o.area == Area::Input    ? "process input image"
+                                   : o.area == Area::Output ? "process output image"
+                                                            : "marker area";
+                if (static_cast<int>(o.offset) + width > size) {
+                    fault(c, "address " + o.text + " is outside the " + name + " (bytes 0 to " +
+                                 std::to_string(size - 1) + ")");
+                    continue;
+                }
+                c.p = cpu.mem_.data() + base + o.offset;
+                c.mask = static_cast<std::uint8_t>(1u << o.bit);
+                break;
+            }
+            case OperandKind::Timer:
+                if (o.offset >= static_cast<std::uint32_t>(Timers)) {
+                    fault(c, "timer " + o.text + " does not exist (T 0 to T " +
+                                 std::to_string(Timers - 1) + ")");
+                    continue;
+                }
+                c.imm = static_cast<std::int32_t>(o.offset);
+                break;
+            case OperandKind::Counter:
+                if (o.offset >= static_cast<std::uint32_t>(Counters)) {
+                    fault(c, "counter " + o.text + " does not exist (0 to " +
+                                 std::to_string(Counters - 1) + ")");
+                    continue;
+                }
+                c.imm = static_cast<std::int32_t>(o.offset);
+                break;
+            default:
+                break;
+            }
+            if (in.op == Op::Assert) {
+                // Both operands are checked here; values are read at run time.
+                for (const Operand* a : {&in.opd, &in.rhs}) {
+                    bool bad = false;
+                    if (a->kind == OperandKind::Bit || a->kind == OperandKind::Byte ||
+                        a->kind == OperandKind::Word || a->kind == OperandKind::Dword) {
+                        int width = a->kind == OperandKind::Word    ? 2
+                                    : a->kind == OperandKind::Dword ? 4
+                                                                    : 1;
+                        int size = a->area == Area::Marker ? MarkerBytes : ImageBytes;
+                        bad = static_cast<int>(a->offset) + width > size;
+                    } else if (a->kind == OperandKind::Timer || a->kind == OperandKind::Counter) {
+                        bad = a->offset >= 256;
+                    }
+                    if (bad) {
+                        fault(c, "address " + a->text + " is outside its area");
+                        break;
+                    }
+                }
+                continue;
+            }
+            const bool isJump = (in.op >= Op::Ju && in.op <= Op::Loop);
+            if (isJump) {
+                if (in.target < 0) {
+                    fault(c, "jump to missing label " + in.label);
+                    continue;
+                }
+                c.imm = entries[bi] + in.target;
+                if (in.op == Op::Jl)
+                    c.mask = static_cast<std::uint8_t>(in.opd.value);
+            }
+        }
+    }
+    // Calls, now that every FC has its entry.
+    for (size_t k = 0; k < code.size(); ++k) {
+        Code& c = code[k];
+        if (c.op != Op::Call && c.op != Op::CallCond)
+            continue;
+        auto it = fcEntry.find(source[k]->opd.value);
+        if (it == fcEntry.end())
+            fault(c, "FC " + std::to_string(source[k]->opd.value) + " is not loaded");
+        else
+            c.imm = it->second;
+    }
+}
+
+bool Cpu::load(Program program, std::string* why) {
+    if (mode_ == Mode::Run) {
+        if (why)
+            *why = "a program can be loaded in STOP or RUN-P only";
+        return false;
+    }
+    if (program.blocks.empty() || program.blocks.front().kind != BlockKind::OB) {
+        if (why)
+            *why = "the program has no OB 1";
+        return false;
+    }
+    auto fresh = std::make_unique<Impl>();
+    fresh->prog = std::move(program);
+    if (impl_) {
+        // Timers and counters keep running across a reload.
+        fresh->timers = impl_->timers;
+        fresh->counters = impl_->counters;
+    }
+    fresh->compile(*this);
+    impl_ = std::move(fresh);
+    return true;
+}
+
+void Cpu::addDiagnostic(Diagnostic d) {
+    diag_.push_back(std::move(d));
+    if (cfg_.diagnosticsKept > 0 && diag_.size() > static_cast<size_t>(cfg_.diagnosticsKept))
+        diag_.erase(diag_.begin(), diag_.begin() + static_cast<std::ptrdiff_t>(
+                                                       diag_.size() - cfg_.diagnosticsKept));
+}
+
+void Cpu::changeMode(Mode m, StopCause cause) {
+    Mode old = mode_;
+    mode_ = m;
+    if (m == Mode::Stop) {
+        outputs_.fill(0);
+        stopCause_ = cause;
+    }
+    if (old != m && onMode_)
+        onMode_(old, m);
+}
+
+void Cpu::warmRestart() {
+    std::fill(mem_.begin() + ImageBytes, mem_.begin() + 2 * ImageBytes, 0);
+    int keep = std::clamp(cfg_.retentiveMarkerBytes, 0, MarkerBytes);
+    std::fill(mem_.begin() + MarkerBase + keep, mem_.end(), 0);
+    outputs_.fill(0);
+    accu1_ = accu2_ = 0;
+    stw_ = StatusWord{};
+    if (impl_) {
+        impl_->timers.fill(TimerState{});
+        for (int i = std::clamp(cfg_.retentiveCounters, 0, Counters); i < Counters; ++i)
+            impl_->counters[static_cast<size_t>(i)] = CounterState{};
+        for (CounterState& c : impl_->counters)
+            c.upEdge = c.downEdge = c.setEdge = c.frEdge = false;
+    }
+}
+
+bool Cpu::setMode(Mode m, std::string* why) {
+    if (m == mode_)
+        return true;
+    if (m == Mode::Stop) {
+        addDiagnostic({clock_.nowUs(), StopCause::Requested, {}, 0, {}, "STOP by request"});
+        changeMode(Mode::Stop, StopCause::Requested);
+        return true;
+    }
+    if (mode_ == Mode::Stop) {
+        if (!impl_) {
+            if (why)
+                *why = "no program loaded";
+            return false;
+        }
+        warmRestart();
+        stopCause_ = StopCause::None;
+        addDiagnostic({clock_.nowUs(),
+                       StopCause::None,
+                       {},
+                       0,
+                       {},
+                       std::string("warm restart, ") + modeName(m)});
+    }
+    changeMode(m, StopCause::None);
+    return true;
+}
+
+bool Cpu::memoryReset() {
+    if (mode_ != Mode::Stop)
+        return false;
+    mem_.fill(0);
+    inputs_.fill(0);
+    outputs_.fill(0);
+    accu1_ = accu2_ = 0;
+    stw_ = StatusWord{};
+    if (impl_) {
+        impl_->timers.fill(TimerState{});
+        impl_->counters.fill(CounterState{});
+    }
+    addDiagnostic({clock_.nowUs(), StopCause::Requested, {}, 0, {}, "memory reset"});
+    return true;
+}
+
+void Cpu::Impl::updateTimer(TimerState& t, std::int64_t nowUs) const {
+    if (!t.running)
+        return;
+    std::int64_t units =
+        (nowUs - t.startUs) / (static_cast<std::int64_t>(timeBaseMs(t.base)) * 1000);
+    if (units >= t.preset) {
+        t.running = false;
+        t.value = 0;
+        t.q = t.mode == TimerMode::OnDelay || t.mode == TimerMode::RetOnDelay;
+    } else {
+        t.value = static_cast<std::uint16_t>(t.preset - units);
+    }
+}
+
+int Cpu::timerValue(int n) const {
+    if (!impl_ || n < 0 || n >= Timers)
+        return 0;
+    TimerState& t = impl_->timers[static_cast<size_t>(n)];
+    impl_->updateTimer(t, clock_.nowUs());
+    return t.value;
+}
+
+int Cpu::timerBase(int n) const {
+    if (!impl_ || n < 0 || n >= Timers)
+        return 0;
+    return impl_->timers[static_cast<size_t>(n)].base;
+}
+
+bool Cpu::timerStatus(int n) const {
+    if (!impl_ || n < 0 || n >= Timers)
+        return false;
+    TimerState& t = impl_->timers[static_cast<size_t>(n)];
+    impl_->updateTimer(t, clock_.nowUs());
+    return t.q;
+}
+
+int Cpu::counterValue(int n) const {
+    if (!impl_ || n < 0 || n >= Counters)
+        return 0;
+    return impl_->counters[static_cast<size_t>(n)].value;
+}
+
+bool Cpu::runCycle() {
+    if (mode_ == Mode::Stop || !impl_)
+        return false;
+    std::copy(inputs_.begin(), inputs_.end(), mem_.begin());
+    const std::int64_t start = clock_.nowUs();
+    impl_->cycleStartUs = start;
+    impl_->executed = 0;
+    stw_ = StatusWord::fromWord(startStw_);
+    impl_->execute(*this);
+    const std::int64_t elapsed = clock_.nowUs() - start;
+    if (mode_ != Mode::Stop) {
+        const std::int64_t charged =
+            elapsed + static_cast<std::int64_t>(impl_->executed) * cfg_.instructionNs / 1000;
+        if (charged > cfg_.cycleLimitUs) {
+            addDiagnostic({clock_.nowUs(),
+                           StopCause::CycleTime,
+                           impl_->prog.fileName,
+                           0,
+                           {},
+                           "cycle time exceeded: " + std::to_string(charged / 1000) +
+                               " ms, limit " + std::to_string(cfg_.cycleLimitUs / 1000) + " ms"});
+            changeMode(Mode::Stop, StopCause::CycleTime);
+        } else {
+            std::copy(mem_.begin() + ImageBytes, mem_.begin() + 2 * ImageBytes, outputs_.begin());
+        }
+    }
+    stats_.lastUs = elapsed;
+    stats_.minUs = stats_.cycles == 0 ? elapsed : std::min(stats_.minUs, elapsed);
+    stats_.maxUs = std::max(stats_.maxUs, elapsed);
+    ++stats_.cycles;
+    stats_.averageUs +=
+        (static_cast<double>(elapsed) - stats_.averageUs) / static_cast<double>(stats_.cycles);
+    return mode_ != Mode::Stop;
+}
+
+std::int64_t Cpu::Impl::assertValue(Cpu& cpu, const Operand& o, bool& isReal, float& real) {
+    const std::uint8_t* base = cpu.mem_.data() + (o.area == Area::Input    ? 0
+                                                  : o.area == Area::Output ? ImageBytes
+                                                                           : MarkerBase);
+    std::uint32_t raw = 0;
+    std::int64_t v = 0;
+    switch (o.kind) {
+    case OperandKind::Bit:
+        v = (base[o.offset] >> o.bit) & 1;
+        raw = static_cast<std::uint32_t>(v);
+        break;
+    case OperandKind::Byte:
+        v = base[o.offset];
+        raw = static_cast<std::uint32_t>(v);
+        break;
+    case OperandKind::Word:
+        raw = rd16(base + o.offset);
+        v = static_cast<std::int16_t>(raw);
+        break;
+    case OperandKind::Dword:
+        raw = rd32(base + o.offset);
+        v = static_cast<std::int32_t>(raw);
+        break;
+    case OperandKind::Timer: {
+        TimerState& t = timers[o.offset];
+        updateTimer(t, cpu.clock_.nowUs());
+        v = raw = t.value;
+        break;
+    }
+    case OperandKind::Counter:
+        v = raw = counters[o.offset].value;
+        break;
+    case OperandKind::Const:
+        raw = static_cast<std::uint32_t>(o.value);
+        v = o.width == 1   ? static_cast<std::int64_t>(raw & 0xFF)
+            : o.width == 2 ? static_cast<std::int64_t>(static_cast<std::int16_t>(raw))
+                           : static_cast<std::int64_t>(static_cast<std::int32_t>(raw));
+        break;
+    case OperandKind::RealConst:
+        raw = static_cast<std::uint32_t>(o.value);
+        isReal = true;
+        break;
+    case OperandKind::Accu:
+        raw = o.offset == 1 ? cpu.accu1_ : cpu.accu2_;
+        v = static_cast<std::int32_t>(raw);
+        break;
+    case OperandKind::Stw: {
+        const StatusWord& s = cpu.stw_;
+        bool b = false;
+        switch (static_cast<StwCond>(o.value)) {
+        case StwCond::Fc:
+            b = s.fc;
+            break;
+        case StwCond::Rlo:
+            b = s.rlo;
+            break;
+        case StwCond::Sta:
+            b = s.sta;
+            break;
+        case StwCond::Or:
+            b = s.orb;
+            break;
+        case StwCond::Os:
+            b = s.os;
+            break;
+        case StwCond::Ov:
+            b = s.ov;
+            break;
+        case StwCond::Cc0:
+            b = s.cc0;
+            break;
+        case StwCond::Cc1:
+            b = s.cc1;
+            break;
+        case StwCond::Br:
+            b = s.br;
+            break;
+        default:
+            break;
+        }
+        v = raw = b;
+        break;
+    }
+    default:
+        break;
+    }
+    real = toReal(raw);
+    return v;
+}
+
+namespace {
+
+inline bool stwCond(const StatusWord& s, StwCond c) {
+    switch (c) {
+    case StwCond::Ov:
+        return s.ov;
+    case StwCond::Os:
+        return s.os;
+    case StwCond::Br:
+        return s.br;
+    case StwCond::Zero:
+        return !s.cc1 && !s.cc0;
+    case StwCond::NotZero:
+        return s.cc1 != s.cc0;
+    case StwCond::Pos:
+        return s.cc1 && !s.cc0;
+    case StwCond::Neg:
+        return !s.cc1 && s.cc0;
+    case StwCond::PosZero:
+        return !s.cc0;
+    case StwCond::NegZero:
+        return !s.cc1;
+    case StwCond::Unord:
+        return s.cc1 && s.cc0;
+    case StwCond::Fc:
+        return s.fc;
+    case StwCond::Rlo:
+        return s.rlo;
+    case StwCond::Sta:
+        return s.sta;
+    case StwCond::Or:
+        return s.orb;
+    case StwCond::Cc0:
+        return s.cc0;
+    case StwCond::Cc1:
+        return s.cc1;
+    }
+    return false;
+}
+
+// Bit logic with first check and AND before OR. `v` is the scanned bit;
+// the negated forms combine its inverse, STA keeps the bit itself.
+inline void logic(StatusWord& s, LogicKind k, bool v) {
+    s.sta = v;
+    switch (k) {
+    case LogicKind::AndNot:
+        v = !v;
+        [[fallthrough]];
+    case LogicKind::And:
+        s.rlo = (s.fc ? (s.rlo && v) : v) || s.orb;
+        break;
+    case LogicKind::OrNot:
+        v = !v;
+        [[fallthrough]];
+    case LogicKind::Or:
+        s.rlo = (s.fc ? (s.rlo || v) : v) || s.orb;
+        s.orb = false;
+        break;
+    case LogicKind::XorNot:
+        v = !v;
+        [[fallthrough]];
+    case LogicKind::Xor:
+        s.rlo = s.fc ? (s.rlo != v) : v;
+        s.orb = false;
+        break;
+    }
+    s.fc = true;
+}
+
+inline void ccFromInt(StatusWord& s, std::int64_t r) {
+    s.cc1 = r > 0;
+    s.cc0 = r < 0;
+}
+
+inline void setOverflow(StatusWord& s, bool ov) {
+    s.ov = ov;
+    if (ov)
+        s.os = true;
+}
+
+// Condition codes and overflow of a floating-point result.
+void realStatus(StatusWord& s, float r) {
+    if (std::isnan(r)) {
+        s.cc1 = s.cc0 = true;
+        setOverflow(s, true);
+    } else if (std::isinf(r)) {
+        s.cc1 = r > 0;
+        s.cc0 = r < 0;
+        setOverflow(s, true);
+    } else if (r == 0.0f) {
+        s.cc1 = s.cc0 = false;
+        s.ov = false;
+    } else if (std::fpclassify(r) == FP_SUBNORMAL) {
+        s.cc1 = s.cc0 = false;
+        setOverflow(s, true);
+    } else {
+        s.cc1 = r > 0;
+        s.cc0 = r < 0;
+        s.ov = false;
+    }
+}
+
+inline bool compare(CmpKind k, int c) { // c: -1, 0, 1
+    switch (k) {
+    case CmpKind::Eq:
+        return c == 0;
+    case CmpKind::Ne:
+        return c != 0;
+    case CmpKind::Gt:
+        return c > 0;
+    case CmpKind::Lt:
+        return c < 0;
+    case CmpKind::Ge:
+        return c >= 0;
+    case CmpKind::Le:
+        return c <= 0;
+    }
+    return false;
+}
+
+const char* cmpText(CmpKind k) {
+    static const char* t[] = {"==", "<>", ">", "<", ">=", "<="};
+    return t[static_cast<int>(k)];
+}
+
+// Comparison result into CC and the RLO (combined like an AND).
+inline void compareResult(StatusWord& s, CmpKind k, int c) {
+    bool r = compare(k, c);
+    s.cc1 = c > 0;
+    s.cc0 = c < 0;
+    s.ov = false;
+    s.sta = r;
+    s.rlo = (s.fc ? (s.rlo && r) : r) || s.orb;
+    s.orb = false;
+    s.fc = true;
+}
+
+inline std::uint32_t low16(std::uint32_t accu, std::uint32_t v) {
+    return (accu & 0xFFFF0000u) | (v & 0xFFFFu);
+}
+
+} // namespace
+
+void Cpu::Impl::execute(Cpu& cpu) {
+    StatusWord& s = cpu.stw_;
+    std::uint32_t& a1 = cpu.accu1_;
+    std::uint32_t& a2 = cpu.accu2_;
+    const Code* const k0 = code.data();
+    int pc = entryOb1;
+    int depth = 0;    // block calls below OB 1
+    int nestTop = 0;  // entries in the nesting stack
+    int nestBase = 0; // first entry of the current block
+    std::uint64_t checkAt = 1024;
+    std::uint64_t n = 0;
+    std::string faultMsg;
+    StopCause cause = StopCause::RuntimeError;
+
+    for (;;) {
+        const Code& k = k0[pc];
+        if (++n >= checkAt) [[unlikely]] {
+            checkAt = n + 1024;
+            std::int64_t charged = cpu.clock_.nowUs() - cycleStartUs +
+                                   static_cast<std::int64_t>(n) * cpu.cfg_.instructionNs / 1000;
+            if (charged > cpu.cfg_.cycleLimitUs) {
+                faultMsg = "cycle time exceeded: more than " +
+                           std::to_string(cpu.cfg_.cycleLimitUs / 1000) + " ms (endless loop?)";
+                cause = StopCause::CycleTime;
+                goto fault;
+            }
+        }
+        switch (k.op) {
+        case Op::Nop:
+            ++pc;
+            break;
+        case Op::A: {
+            bool v = (*k.p & k.mask) != 0;
+            s.sta = v;
+            s.rlo = (s.fc ? (s.rlo && v) : v) || s.orb;
+            s.fc = true;
+            ++pc;
+            break;
+        }
+        case Op::AN: {
+            bool v = (*k.p & k.mask) != 0;
+            s.sta = v;
+            s.rlo = (s.fc ? (s.rlo && !v) : !v) || s.orb;
+            s.fc = true;
+            ++pc;
+            break;
+        }
+        case Op::O: {
+            bool v = (*k.p & k.mask) != 0;
+            s.sta = v;
+            s.rlo = (s.fc ? (s.rlo || v) : v) || s.orb;
+            s.orb = false;
+            s.fc = true;
+            ++pc;
+            break;
+        }
+        case Op::ON: {
+            bool v = (*k.p & k.mask) != 0;
+            s.sta = v;
+            s.rlo = (s.fc ? (s.rlo || !v) : !v) || s.orb;
+            s.orb = false;
+            s.fc = true;
+            ++pc;
+            break;
+        }
+        case Op::X:
+            logic(s, LogicKind::Xor, (*k.p & k.mask) != 0);
+            ++pc;
+            break;
+        case Op::XN:
+            logic(s, LogicKind::XorNot, (*k.p & k.mask) != 0);
+            ++pc;
+            break;
+        case Op::LogicTimer: {
+            TimerState& t = timers[static_cast<size_t>(k.imm)];
+            updateTimer(t, cpu.clock_.nowUs());
+            logic(s, static_cast<LogicKind>(k.aux), t.q);
+            ++pc;
+            break;
+        }
+        case Op::LogicCounter:
+            logic(s, static_cast<LogicKind>(k.aux),
+                  counters[static_cast<size_t>(k.imm)].value != 0);
+            ++pc;
+            break;
+        case Op::LogicStw:
+            logic(s, static_cast<LogicKind>(k.aux), stwCond(s, static_cast<StwCond>(k.imm)));
+            ++pc;
+            break;
+        case Op::NestOpen:
+            if (nestTop - nestBase >= NestingDepth) {
+                faultMsg = "nesting stack overflow (more than 7 open brackets)";
+                goto fault;
+            }
+            nest[static_cast<size_t>(nestTop++)] =
+                NestEntry{static_cast<LogicKind>(k.aux), s.rlo, s.orb, s.fc, s.br};
+            s.fc = false;
+            s.orb = false;
+            s.sta = true;
+            ++pc;
+            break;
+        case Op::NestClose: {
+            if (nestTop <= nestBase) {
+                faultMsg = "nesting stack underflow (')' without an open bracket)";
+                goto fault;
+            }
+            const NestEntry e = nest[static_cast<size_t>(--nestTop)];
+            const bool inner = s.rlo;
+            s.rlo = e.rlo;
+            s.orb = e.orb;
+            s.fc = e.fc;
+            s.br = e.br;
+            logic(s, e.kind, inner);
+            s.sta = true;
+            ++pc;
+            break;
+        }
+        case Op::OrAlone:
+            s.orb = s.orb || (s.fc && s.rlo);
+            s.sta = true;
+            s.fc = false;
+            ++pc;
+            break;
+        case Op::Assign:
+            if (s.rlo)
+                *k.p |= k.mask;
+            else
+                *k.p &= static_cast<std::uint8_t>(~k.mask);
+            s.sta = s.rlo;
+            s.orb = false;
+            s.fc = false;
+            ++pc;
+            break;
+        case Op::SetBit:
+            if (s.rlo)
+                *k.p |= k.mask;
+            s.sta = (*k.p & k.mask) != 0;
+            s.orb = false;
+            s.fc = false;
+            ++pc;
+            break;
+        case Op::ResetBit:
+            if (s.rlo)
+                *k.p &= static_cast<std::uint8_t>(~k.mask);
+            s.sta = (*k.p & k.mask) != 0;
+            s.orb = false;
+            s.fc = false;
+            ++pc;
+            break;
+        case Op::Not:
+            s.rlo = !s.rlo;
+            s.sta = true;
+            ++pc;
+            break;
+        case Op::SetRlo:
+            s.rlo = true;
+            s.sta = true;
+            s.orb = false;
+            s.fc = false;
+            ++pc;
+            break;
+        case Op::ClrRlo:
+            s.rlo = false;
+            s.sta = false;
+            s.orb = false;
+            s.fc = false;
+            ++pc;
+            break;
+        case Op::Save:
+            s.br = s.rlo;
+            ++pc;
+            break;
+        case Op::EdgePos:
+        case Op::EdgeNeg: {
+            const bool old = (*k.p & k.mask) != 0;
+            const bool in = s.rlo;
+            if (in)
+                *k.p |= k.mask;
+            else
+                *k.p &= static_cast<std::uint8_t>(~k.mask);
+            s.rlo = k.op == Op::EdgePos ? (in && !old) : (!in && old);
+            s.sta = in;
+            s.orb = false;
+            s.fc = true;
+            ++pc;
+            break;
+        }
+
+        // ---------------------------------------------------------- timers
+        case Op::TimerStart: {
+            TimerState& t = timers[static_cast<size_t>(k.imm)];
+            const std::int64_t now = cpu.clock_.nowUs();
+            updateTimer(t, now);
+            const bool r = s.rlo;
+            const bool pos = r && !t.edge;
+            const bool neg = !r && t.edge;
+            t.edge = r;
+            const auto mode = static_cast<TimerMode>(k.aux);
+            const bool start = mode == TimerMode::OffDelay ? neg : pos;
+            if (start) {
+                const std::int64_t units = fromBcd(a1 & 0x0FFF, 3);
+                if (units < 0) {
+                    faultMsg = "invalid time value in ACCU 1 (not S5TIME BCD)";
+                    goto fault;
+                }
+                t.mode = mode;
+                t.base = static_cast<std::uint8_t>((a1 >> 12) & 3);
+                t.preset = static_cast<std::uint16_t>(units);
+                t.value = t.preset;
+                t.startUs = now;
+                t.running = true;
+                if (mode == TimerMode::Pulse || mode == TimerMode::ExtPulse)
+                    t.q = true;
+                else if (mode == TimerMode::OnDelay)
+                    t.q = false;
+                updateTimer(t, now);
+            } else if (mode == TimerMode::OffDelay && pos) {
+                t.running = false;
+                t.mode = mode;
+                t.q = true;
+            } else if (!r && (mode == TimerMode::Pulse || mode == TimerMode::OnDelay)) {
+                t.running = false;
+                t.q = false;
+            }
+            s.orb = false;
+            s.fc = false;
+            ++pc;
+            break;
+        }
+        case Op::TimerEnable: {
+            TimerState& t = timers[static_cast<size_t>(k.imm)];
+            if (s.rlo && !t.frEdge)
+                t.edge = false; // the next start sees a rising edge
+            t.frEdge = s.rlo;
+            s.orb = false;
+            s.fc = false;
+            ++pc;
+            break;
+        }
+        case Op::TimerReset: {
+            TimerState& t = timers[static_cast<size_t>(k.imm)];
+            if (s.rlo) {
+                t.running = false;
+                t.q = false;
+                t.value = 0;
+                t.base = 0;
+            }
+            s.orb = false;
+            s.fc = false;
+            ++pc;
+            break;
+        }
+        case Op::LoadTimer:
+        case Op::LoadTimerBcd: {
+            TimerState& t = timers[static_cast<size_t>(k.imm)];
+            updateTimer(t, cpu.clock_.nowUs());
+            a2 = a1;
+            a1 = k.op == Op::LoadTimer ? t.value
+                                       : static_cast<std::uint32_t>(t.base << 12 | toBcd3(t.value));
+            ++pc;
+            break;
+        }
+
+        // ---------------------------------------------------------- counters
+        case Op::CounterSet: {
+            CounterState& c = counters[static_cast<size_t>(k.imm)];
+            if (s.rlo && !c.setEdge) {
+                const std::int64_t v = fromBcd(a1 & 0x0FFF, 3);
+                if (v < 0) {
+                    faultMsg = "invalid counter value in ACCU 1 (not BCD)";
+                    goto fault;
+                }
+                c.value = static_cast<std::uint16_t>(v);
+            }
+            c.setEdge = s.rlo;
+            s.orb = false;
+            s.fc = false;
+            ++pc;
+            break;
+        }
+        case Op::CounterReset:
+            if (s.rlo)
+                counters[static_cast<size_t>(k.imm)].value = 0;
+            s.orb = false;
+            s.fc = false;
+            ++pc;
+            break;
+        case Op::CounterUp: {
+            CounterState& c = counters[static_cast<size_t>(k.imm)];
+            if (s.rlo && !c.upEdge && c.value < 999)
+                ++c.value;
+            c.upEdge = s.rlo;
+            s.orb = false;
+            s.fc = false;
+            ++pc;
+            break;
+        }
+        case Op::CounterDown: {
+            CounterState& c = counters[static_cast<size_t>(k.imm)];
+            if (s.rlo && !c.downEdge && c.value > 0)
+                --c.value;
+            c.downEdge = s.rlo;
+            s.orb = false;
+            s.fc = false;
+            ++pc;
+            break;
+        }
+        case Op::CounterEnable: {
+            CounterState& c = counters[static_cast<size_t>(k.imm)];
+            if (s.rlo && !c.frEdge)
+                c.upEdge = c.downEdge = c.setEdge = false;
+            c.frEdge = s.rlo;
+            s.orb = false;
+            s.fc = false;
+            ++pc;
+            break;
+        }
+        case Op::LoadCounter:
+        case Op::LoadCounterBcd: {
+            const std::uint16_t v = counters[static_cast<size_t>(k.imm)].value;
+            a2 = a1;
+            a1 = k.op == Op::LoadCounter ? v : toBcd3(v);
+            ++pc;
+            break;
+        }
+
+        // ---------------------------------------------------------- load/transfer
+        case Op::LoadByte:
+            a2 = a1;
+            a1 = *k.p;
+            ++pc;
+            break;
+        case Op::LoadWord:
+            a2 = a1;
+            a1 = rd16(k.p);
+            ++pc;
+            break;
+        case Op::LoadDword:
+            a2 = a1;
+            a1 = rd32(k.p);
+            ++pc;
+            break;
+        case Op::LoadConst:
+            a2 = a1;
+            a1 = static_cast<std::uint32_t>(k.imm);
+            ++pc;
+            break;
+        case Op::TransferByte:
+            *k.p = static_cast<std::uint8_t>(a1);
+            ++pc;
+            break;
+        case Op::TransferWord:
+            wr16(k.p, a1);
+            ++pc;
+            break;
+        case Op::TransferDword:
+            wr32(k.p, a1);
+            ++pc;
+            break;
+        case Op::Tak:
+            std::swap(a1, a2);
+            ++pc;
+            break;
+        case Op::Push:
+            a2 = a1;
+            ++pc;
+            break;
+        case Op::Pop:
+            a1 = a2;
+            ++pc;
+            break;
+        case Op::Inc:
+            a1 = (a1 & 0xFFFFFF00u) | ((a1 + static_cast<std::uint32_t>(k.imm)) & 0xFFu);
+            ++pc;
+            break;
+        case Op::Dec:
+            a1 = (a1 & 0xFFFFFF00u) | ((a1 - static_cast<std::uint32_t>(k.imm)) & 0xFFu);
+            ++pc;
+            break;
+
+        // ---------------------------------------------------------- integer arithmetic
+        case Op::AddI:
+        case Op::SubI: {
+            const std::int32_t x = static_cast<std::int16_t>(a2), y = static_cast<std::int16_t>(a1);
+            const std::int32_t r = k.op == Op::AddI ? x + y : x - y;
+            const auto w = static_cast<std::int16_t>(r);
+            a1 = low16(a1, static_cast<std::uint16_t>(w));
+            ccFromInt(s, w);
+            setOverflow(s, r != w);
+            ++pc;
+            break;
+        }
+        case Op::MulI: {
+            const std::int32_t r = static_cast<std::int16_t>(a2) * static_cast<std::int16_t>(a1);
+            a1 = static_cast<std::uint32_t>(r);
+            ccFromInt(s, r);
+            setOverflow(s, r < -32768 || r > 32767);
+            ++pc;
+            break;
+        }
+        case Op::DivI: {
+            const std::int32_t x = static_cast<std::int16_t>(a2), y = static_cast<std::int16_t>(a1);
+            if (y == 0) {
+                s.cc1 = s.cc0 = true;
+                setOverflow(s, true);
+            } else {
+                const std::int32_t q = x / y, r = x % y;
+                a1 = static_cast<std::uint32_t>(static_cast<std::uint16_t>(r)) << 16 |
+                     static_cast<std::uint16_t>(q);
+                ccFromInt(s, q);
+                setOverflow(s, q > 32767);
+            }
+            ++pc;
+            break;
+        }
+        case Op::AddD:
+        case Op::SubD: {
+            const std::int64_t x = static_cast<std::int32_t>(a2), y = static_cast<std::int32_t>(a1);
+            const std::int64_t r = k.op == Op::AddD ? x + y : x - y;
+            const auto w = static_cast<std::int32_t>(static_cast<std::uint32_t>(r));
+            a1 = static_cast<std::uint32_t>(w);
+            ccFromInt(s, w);
+            setOverflow(s, r != w);
+            ++pc;
+            break;
+        }
+        case Op::MulD: {
+            const std::int64_t r = static_cast<std::int64_t>(static_cast<std::int32_t>(a2)) *
+                                   static_cast<std::int32_t>(a1);
+            a1 = static_cast<std::uint32_t>(r);
+            ccFromInt(s, r);
+            setOverflow(s, r < std::numeric_limits<std::int32_t>::min() ||
+                               r > std::numeric_limits<std::int32_t>::max());
+            ++pc;
+            break;
+        }
+        case Op::DivD:
+        case Op::ModD: {
+            const std::int64_t x = static_cast<std::int32_t>(a2), y = static_cast<std::int32_t>(a1);
+            if (y == 0) {
+                s.cc1 = s.cc0 = true;
+                setOverflow(s, true);
+            } else {
+                const std::int64_t q = x / y, r = x % y;
+                const std::int64_t res = k.op == Op::DivD ? q : r;
+                a1 = static_cast<std::uint32_t>(res);
+                ccFromInt(
+                    s, k.op == Op::DivD && q > std::numeric_limits<std::int32_t>::max() ? 1 : res);
+                setOverflow(s, k.op == Op::DivD && q > std::numeric_limits<std::int32_t>::max());
+            }
+            ++pc;
+            break;
+        }
+        case Op::AddConstI:
+            a1 = low16(a1, a1 + static_cast<std::uint32_t>(k.imm));
+            ++pc;
+            break;
+        case Op::AddConstD:
+            a1 += static_cast<std::uint32_t>(k.imm);
+            ++pc;
+            break;
+
+        // ---------------------------------------------------------- compare
+        case Op::CmpI: {
+            const auto x = static_cast<std::int16_t>(a2), y = static_cast<std::int16_t>(a1);
+            compareResult(s, static_cast<CmpKind>(k.aux), (x > y) - (x < y));
+            ++pc;
+            break;
+        }
+        case Op::CmpD: {
+            const auto x = static_cast<std::int32_t>(a2), y = static_cast<std::int32_t>(a1);
+            compareResult(s, static_cast<CmpKind>(k.aux), (x > y) - (x < y));
+            ++pc;
+            break;
+        }
+        case Op::CmpR: {
+            const float x = toReal(a2), y = toReal(a1);
+            if (std::isnan(x) || std::isnan(y)) {
+                s.cc1 = s.cc0 = true;
+                setOverflow(s, true);
+                s.sta = false;
+                s.rlo = s.orb && s.fc;
+                s.orb = false;
+                s.fc = true;
+            } else {
+                compareResult(s, static_cast<CmpKind>(k.aux), (x > y) - (x < y));
+            }
+            ++pc;
+            break;
+        }
+
+        // ---------------------------------------------------------- word logic
+        case Op::AndW:
+        case Op::OrW:
+        case Op::XorW: {
+            const std::uint32_t y = k.aux ? static_cast<std::uint32_t>(k.imm) : a2;
+            std::uint32_t r = k.op == Op::AndW ? (a1 & y) : k.op == Op::OrW ? (a1 | y) : (a1 ^ y);
+            a1 = low16(a1, r);
+            s.cc1 = (r & 0xFFFF) != 0;
+            s.cc0 = false;
+            s.ov = false;
+            ++pc;
+            break;
+        }
+        case Op::AndD:
+        case Op::OrD:
+        case Op::XorD: {
+            const std::uint32_t y = k.aux ? static_cast<std::uint32_t>(k.imm) : a2;
+            a1 = k.op == Op::AndD ? (a1 & y) : k.op == Op::OrD ? (a1 | y) : (a1 ^ y);
+            s.cc1 = a1 != 0;
+            s.cc0 = false;
+            s.ov = false;
+            ++pc;
+            break;
+        }
+
+        // ---------------------------------------------------------- shifts
+        case Op::Slw:
+        case Op::Srw:
+        case Op::Ssi: {
+            const std::uint32_t cnt = k.imm >= 0 ? static_cast<std::uint32_t>(k.imm) : (a2 & 0xFF);
+            if (cnt > 0) {
+                const std::uint32_t v = a1 & 0xFFFF;
+                std::uint32_t r;
+                bool out;
+                if (k.op == Op::Slw) {
+                    out = cnt <= 16 && ((v >> (16 - cnt)) & 1);
+                    r = cnt >= 16 ? 0 : (v << cnt);
+                } else if (k.op == Op::Srw) {
+                    out = cnt <= 16 && ((v >> (cnt - 1)) & 1);
+                    r = cnt >= 16 ? 0 : (v >> cnt);
+                } else {
+                    const std::uint32_t c = std::min<std::uint32_t>(cnt, 16);
+                    const std::int32_t sv = static_cast<std::int16_t>(v);
+                    out = (sv >> (c - 1)) & 1;
+                    r = static_cast<std::uint32_t>(sv >> c);
+                }
+                a1 = low16(a1, r);
+                s.cc1 = out;
+                s.cc0 = false;
+                s.ov = false;
+            }
+            ++pc;
+            break;
+        }
+        case Op::Sld:
+        case Op::Srd:
+        case Op::Ssd: {
+            const std::uint32_t cnt = k.imm >= 0 ? static_cast<std::uint32_t>(k.imm) : (a2 & 0xFF);
+            if (cnt > 0) {
+                const std::uint64_t v = a1;
+                bool out;
+                if (k.op == Op::Sld) {
+                    out = cnt <= 32 && ((v >> (32 - cnt)) & 1);
+                    a1 = cnt >= 32 ? 0 : static_cast<std::uint32_t>(v << cnt);
+                } else if (k.op == Op::Srd) {
+                    out = cnt <= 32 && ((v >> (cnt - 1)) & 1);
+                    a1 = cnt >= 32 ? 0 : static_cast<std::uint32_t>(v >> cnt);
+                } else {
+                    const std::uint32_t c = std::min<std::uint32_t>(cnt, 32);
+                    const std::int64_t sv = static_cast<std::int32_t>(a1);
+                    out = (sv >> (c - 1)) & 1;
+                    a1 = static_cast<std::uint32_t>(sv >> c);
+                }
+                s.cc1 = out;
+                s.cc0 = false;
+                s.ov = false;
+            }
+            ++pc;
+            break;
+        }
+        case Op::Rld:
+        case Op::Rrd: {
+            const std::uint32_t cnt = k.imm >= 0 ? static_cast<std::uint32_t>(k.imm) : (a2 & 0xFF);
+            if (cnt > 0) {
+                const int m = static_cast<int>(cnt % 32);
+                a1 = k.op == Op::Rld ? std::rotl(a1, m) : std::rotr(a1, m);
+                s.cc1 = k.op == Op::Rld ? (a1 & 1) : (a1 >> 31);
+                s.cc0 = false;
+                s.ov = false;
+            }
+            ++pc;
+            break;
+        }
+        case Op::Rlda: {
+            const bool out = a1 >> 31;
+            a1 = a1 << 1 | (s.cc1 ? 1u : 0u);
+            s.cc1 = out;
+            s.cc0 = false;
+            s.ov = false;
+            ++pc;
+            break;
+        }
+        case Op::Rrda: {
+            const bool out = a1 & 1;
+            a1 = a1 >> 1 | (s.cc1 ? 0x80000000u : 0u);
+            s.cc1 = out;
+            s.cc0 = false;
+            s.ov = false;
+            ++pc;
+            break;
+        }
+        case Op::Invi:
+            a1 ^= 0xFFFFu;
+            ++pc;
+            break;
+        case Op::Invd:
+            a1 = ~a1;
+            ++pc;
+            break;
+        case Op::Negi: {
+            const std::int32_t r = -static_cast<std::int32_t>(static_cast<std::int16_t>(a1));
+            const auto w = static_cast<std::int16_t>(r);
+            a1 = low16(a1, static_cast<std::uint16_t>(w));
+            ccFromInt(s, w);
+            setOverflow(s, r != w);
+            ++pc;
+            break;
+        }
+        case Op::Negd: {
+            const std::int64_t r = -static_cast<std::int64_t>(static_cast<std::int32_t>(a1));
+            const auto w = static_cast<std::int32_t>(static_cast<std::uint32_t>(r));
+            a1 = static_cast<std::uint32_t>(w);
+            ccFromInt(s, w);
+            setOverflow(s, r != w);
+            ++pc;
+            break;
+        }
+        case Op::SwapW:
+            a1 = low16(a1, (a1 & 0xFF) << 8 | ((a1 >> 8) & 0xFF));
+            ++pc;
+            break;
+        case Op::SwapD:
+            a1 = __builtin_bswap32(a1);
+            ++pc;
+            break;
+
+        // ---------------------------------------------------------- conversions
+        case Op::Itd:
+            a1 = static_cast<std::uint32_t>(
+                static_cast<std::int32_t>(static_cast<std::int16_t>(a1)));
+            ++pc;
+            break;
+        case Op::Itb: {
+            const std::int32_t v = static_cast<std::int16_t>(a1);
+            if (v < -999 || v > 999) {
+                setOverflow(s, true);
+            } else {
+                const std::uint32_t b = toBcd3(v < 0 ? -v : v) | (v < 0 ? 0xF000u : 0u);
+                a1 = low16(a1, b);
+                s.ov = false;
+            }
+            ++pc;
+            break;
+        }
+        case Op::Bti: {
+            const std::int64_t v = fromBcd(a1 & 0x0FFF, 3);
+            if (v < 0) {
+                faultMsg = "BCD conversion error: ACCU 1 holds no valid BCD number";
+                goto fault;
+            }
+            a1 = low16(a1, static_cast<std::uint32_t>((a1 & 0x8000) ? -v : v));
+            ++pc;
+            break;
+        }
+        case Op::Btd: {
+            const std::int64_t v = fromBcd(a1 & 0x0FFFFFFF, 7);
+            if (v < 0) {
+                faultMsg = "BCD conversion error: ACCU 1 holds no valid BCD number";
+                goto fault;
+            }
+            a1 = static_cast<std::uint32_t>((a1 & 0x80000000u) ? -v : v);
+            ++pc;
+            break;
+        }
+        case Op::Dtb: {
+            const std::int64_t v = static_cast<std::int32_t>(a1);
+            if (v < -9999999 || v > 9999999) {
+                setOverflow(s, true);
+            } else {
+                std::int64_t m = v < 0 ? -v : v;
+                std::uint32_t b = 0;
+                for (int i = 0; i < 7; ++i, m /= 10)
+                    b |= static_cast<std::uint32_t>(m % 10) << (4 * i);
+                a1 = b | (v < 0 ? 0xF0000000u : 0u);
+                s.ov = false;
+            }
+            ++pc;
+            break;
+        }
+        case Op::Dtr:
+            a1 = fromReal(static_cast<float>(static_cast<std::int32_t>(a1)));
+            ++pc;
+            break;
+        case Op::Rnd:
+        case Op::RndUp:
+        case Op::RndDown:
+        case Op::Trunc: {
+            const float f = toReal(a1);
+            double r = k.op == Op::Rnd     ? std::nearbyint(static_cast<double>(f)) // ties to even
+                       : k.op == Op::RndUp ? std::ceil(static_cast<double>(f))
+                       : k.op == Op::RndDown ? std::floor(static_cast<double>(f))
+                                             : std::trunc(static_cast<double>(f));
+            if (std::isnan(r) || r < -2147483648.0 || r > 2147483647.0) {
+                setOverflow(s, true);
+            } else {
+                a1 = static_cast<std::uint32_t>(static_cast<std::int32_t>(r));
+                s.ov = false;
+            }
+            ++pc;
+            break;
+        }
+
+        // ---------------------------------------------------------- floating point
+        case Op::AddR:
+        case Op::SubR:
+        case Op::MulR:
+        case Op::DivR: {
+            const float x = toReal(a2), y = toReal(a1);
+            const float r = k.op == Op::AddR   ? x + y
+                            : k.op == Op::SubR ? x - y
+                            : k.op == Op::MulR ? x * y
+                                               : x / y;
+            a1 = fromReal(r);
+            realStatus(s, r);
+            ++pc;
+            break;
+        }
+        case Op::AbsR:
+            a1 &= 0x7FFFFFFFu;
+            ++pc;
+            break;
+        case Op::NegR:
+            a1 ^= 0x80000000u;
+            ++pc;
+            break;
+        case Op::SqrR:
+        case Op::SqrtR:
+        case Op::ExpR:
+        case Op::LnR:
+        case Op::SinR:
+        case Op::CosR:
+        case Op::TanR:
+        case Op::AsinR:
+        case Op::AcosR:
+        case Op::AtanR: {
+            const float x = toReal(a1);
+            float r = 0;
+            switch (k.op) {
+            case Op::SqrR:
+                r = x * x;
+                break;
+            case Op::SqrtR:
+                r = x < 0 ? std::numeric_limits<float>::quiet_NaN() : std::sqrt(x);
+                break;
+            case Op::ExpR:
+                r = std::exp(x);
+                break;
+            case Op::LnR:
+                r = x <= 0 ? std::numeric_limits<float>::quiet_NaN() : std::log(x);
+                break;
+            case Op::SinR:
+                r = std::sin(x);
+                break;
+            case Op::CosR:
+                r = std::cos(x);
+                break;
+            case Op::TanR:
+                r = std::tan(x);
+                break;
+            case Op::AsinR:
+                r = std::asin(x);
+                break;
+            case Op::AcosR:
+                r = std::acos(x);
+                break;
+            default:
+                r = std::atan(x);
+                break;
+            }
+            a1 = fromReal(r);
+            realStatus(s, r);
+            ++pc;
+            break;
+        }
+
+        // ---------------------------------------------------------- jumps
+        case Op::Ju:
+            pc = k.imm;
+            break;
+        case Op::Jc:
+        case Op::Jcn: {
+            const bool take = k.op == Op::Jc ? s.rlo : !s.rlo;
+            s.rlo = true;
+            s.sta = true;
+            s.orb = false;
+            s.fc = false;
+            pc = take ? k.imm : pc + 1;
+            break;
+        }
+        case Op::Jcb:
+        case Op::Jnb: {
+            const bool take = k.op == Op::Jcb ? s.rlo : !s.rlo;
+            s.br = s.rlo;
+            s.rlo = true;
+            s.sta = true;
+            s.orb = false;
+            s.fc = false;
+            pc = take ? k.imm : pc + 1;
+            break;
+        }
+        case Op::Jbi:
+        case Op::Jnbi: {
+            const bool take = k.op == Op::Jbi ? s.br : !s.br;
+            s.sta = true;
+            s.orb = false;
+            s.fc = false;
+            pc = take ? k.imm : pc + 1;
+            break;
+        }
+        case Op::Jo:
+            pc = s.ov ? k.imm : pc + 1;
+            break;
+        case Op::Jos: {
+            const bool take = s.os;
+            s.os = false;
+            pc = take ? k.imm : pc + 1;
+            break;
+        }
+        case Op::Jz:
+            pc = (!s.cc1 && !s.cc0) ? k.imm : pc + 1;
+            break;
+        case Op::Jn:
+            pc = (s.cc1 != s.cc0) ? k.imm : pc + 1;
+            break;
+        case Op::Jp:
+            pc = (s.cc1 && !s.cc0) ? k.imm : pc + 1;
+            break;
+        case Op::Jm:
+            pc = (!s.cc1 && s.cc0) ? k.imm : pc + 1;
+            break;
+        case Op::Jpz:
+            pc = !s.cc0 ? k.imm : pc + 1;
+            break;
+        case Op::Jmz:
+            pc = !s.cc1 ? k.imm : pc + 1;
+            break;
+        case Op::Juo:
+            pc = (s.cc1 && s.cc0) ? k.imm : pc + 1;
+            break;
+        case Op::Jl: {
+            const std::uint32_t idx = a1 & 0xFF;
+            pc = idx < k.mask ? pc + 1 + static_cast<int>(idx) : k.imm;
+            break;
+        }
+        case Op::Loop: {
+            const std::uint32_t v = (a1 - 1) & 0xFFFF;
+            a1 = low16(a1, v);
+            pc = v != 0 ? k.imm : pc + 1;
+            break;
+        }
+
+        // ---------------------------------------------------------- blocks
+        case Op::Call:
+        case Op::CallCond: {
+            const bool take = k.op == Op::Call || s.rlo;
+            if (k.op == Op::CallCond)
+                s.rlo = true;
+            s.orb = false;
+            s.sta = true;
+            s.fc = false;
+            if (!take) {
+                ++pc;
+                break;
+            }
+            if (depth + 1 >= CallDepth) {
+                faultMsg =
+                    "block call depth exceeded (at most " + std::to_string(CallDepth) + " levels)";
+                goto fault;
+            }
+            frames[static_cast<size_t>(depth++)] = Frame{pc + 1, nestBase};
+            nestBase = nestTop;
+            pc = k.imm;
+            break;
+        }
+        case Op::BlockEnd:
+        case Op::BlockEndCond: {
+            if (k.op == Op::BlockEndCond && !s.rlo) {
+                s.rlo = true;
+                s.sta = true;
+                s.orb = false;
+                s.fc = false;
+                ++pc;
+                break;
+            }
+            if (nestTop != nestBase) {
+                faultMsg = "nesting stack not empty at the block end (missing ')')";
+                goto fault;
+            }
+            s.orb = false;
+            s.sta = true;
+            s.fc = false;
+            if (depth == 0) {
+                executed = n;
+                return;
+            }
+            const Frame f = frames[static_cast<size_t>(--depth)];
+            pc = f.ret;
+            nestBase = f.nestBase;
+            break;
+        }
+        case Op::StopCpu:
+            faultMsg = "STOP by CALL SFC 46";
+            cause = StopCause::Sfc46;
+            goto fault;
+
+        // ---------------------------------------------------------- self-checking
+        case Op::Assert: {
+            const Instruction& in = *source[static_cast<size_t>(pc)];
+            bool lr = false, rr = false;
+            float lf = 0, rf = 0;
+            const std::int64_t lv = assertValue(cpu, in.opd, lr, lf);
+            const std::int64_t rv = assertValue(cpu, in.rhs, rr, rf);
+            const auto kind = static_cast<CmpKind>(k.aux);
+            bool ok;
+            std::string ls, rs;
+            if (lr || rr) {
+                ok = !std::isnan(lf) && !std::isnan(rf) && compare(kind, (lf > rf) - (lf < rf));
+                ls = std::to_string(lf);
+                rs = std::to_string(rf);
+            } else {
+                ok = compare(kind, (lv > rv) - (lv < rv));
+                ls = std::to_string(lv);
+                rs = std::to_string(rv);
+            }
+            if (!ok) {
+                faultMsg = std::string("assertion failed: ") + in.opd.text + " " + cmpText(kind) +
+                           " " + in.rhs.text + " (left " + ls + ", right " + rs + ")";
+                cause = StopCause::Assertion;
+                goto fault;
+            }
+            ++pc;
+            break;
+        }
+        case Op::StwReset:
+            s = StatusWord{};
+            ++pc;
+            break;
+        case Op::Sleep:
+            cpu.clock_.sleepUs(static_cast<std::int64_t>(k.imm) * 1000);
+            ++pc;
+            break;
+        case Op::AreaError:
+            faultMsg = faults[static_cast<size_t>(k.imm)];
+            goto fault;
+        case Op::Count_:
+            faultMsg = "invalid instruction";
+            goto fault;
+        }
+    }
+
+fault : {
+    executed = n;
+    const Instruction* in = source[static_cast<size_t>(pc)];
+    cpu.addDiagnostic(
+        {cpu.clock_.nowUs(), cause, prog.fileName, static_cast<int>(in->line), in->text, faultMsg});
+    cpu.changeMode(Mode::Stop, cause);
+}
+}
+
+} // namespace softplc

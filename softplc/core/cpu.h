@@ -1,0 +1,209 @@
+#pragma once
+// The soft-PLC CPU: runs a parsed Statement List program cyclically with the
+// memory and behaviour of an S7-300 CPU.
+//
+// Usage:
+//   softplc::SimulatedClock clock;          // or SteadyClock for real time
+//   softplc::Cpu cpu(clock);
+//   cpu.load(std::move(program));           // in STOP or RUN-P
+//   cpu.setMode(softplc::Mode::Run);        // warm restart
+//   cpu.inputs()[0] = 0x05;                 // EB 0, taken at the next cycle
+//   clock.advance(10'000);
+//   cpu.runCycle();                         // inputs -> OB 1 -> outputs
+//   std::uint8_t ab8 = cpu.outputs()[8];    // published output image
+//
+// Memory: input and output images of 128 bytes, 2048 marker bytes, 256
+// timers, 256 counters, ACCU 1 and 2, a nesting stack of 7 entries per
+// block, a block call depth of 16.
+//
+// Modes: STOP (outputs 0), RUN, RUN-P (RUN in which a program may be loaded
+// between cycles). STOP -> RUN/RUN-P is a warm restart: outputs, non-retentive
+// markers, timers and counters are cleared. memoryReset() (in STOP) clears
+// everything including retentive memory; the loaded program stays.
+//
+// A runtime error (nesting stack, call depth, missing label or block, an
+// address outside its area, BCD error), a failed assertion, CALL SFC 46 or a
+// cycle over the monitoring time puts the CPU in STOP and appends a
+// diagnostic entry naming file, line and instruction. Nothing throws.
+//
+// Cycle-time monitoring counts the clock time since the cycle started plus a
+// nominal execution time per instruction (Config::instructionNs), so an
+// endless loop is caught with a simulated clock too.
+
+#include "program.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace softplc {
+
+// Time source in microseconds. Timers and cycle monitoring read it.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual std::int64_t nowUs() const = 0;
+    // __SLEEP: a real clock sleeps, a simulated one advances.
+    virtual void sleepUs(std::int64_t us) = 0;
+};
+
+class SteadyClock : public Clock {
+public:
+    std::int64_t nowUs() const override;
+    void sleepUs(std::int64_t us) override;
+};
+
+class SimulatedClock : public Clock {
+public:
+    explicit SimulatedClock(std::int64_t startUs = 0) : now_(startUs) {}
+    std::int64_t nowUs() const override { return now_; }
+    void sleepUs(std::int64_t us) override { advance(us); }
+    void advance(std::int64_t us) { now_ += us > 0 ? us : 0; }
+    void set(std::int64_t us) { now_ = us; }
+
+private:
+    std::int64_t now_;
+};
+
+enum class Mode : std::uint8_t { Stop, Run, RunP };
+const char* modeName(Mode m); // "STOP", "RUN", "RUN-P"
+
+// Why the CPU last went to STOP.
+enum class StopCause : std::uint8_t {
+    None,         // never stopped since the last start
+    Requested,    // setMode(Stop) or memory reset
+    Sfc46,        // CALL SFC 46
+    Assertion,    // a failed __ASSERT..
+    RuntimeError, // a programming or access error
+    CycleTime,    // cycle over the monitoring time
+};
+
+struct Diagnostic {
+    std::int64_t timeUs = 0; // clock time of the event
+    StopCause cause = StopCause::None;
+    std::string file;
+    int line = 0;            // 0 when the event has no source position
+    std::string instruction; // statement as written
+    std::string message;     // e.g. "nesting stack overflow"
+    // "STOP: demo.awl:12: 'U(': nesting stack overflow"
+    std::string toString() const;
+};
+
+struct CycleStats {
+    std::uint64_t cycles = 0;
+    std::int64_t lastUs = 0, minUs = 0, maxUs = 0;
+    double averageUs = 0;
+};
+
+struct StatusWord {
+    bool fc = false, rlo = false, sta = false, orb = false, os = false, ov = false, cc0 = false,
+         cc1 = false, br = false;
+    // Bits as in the CPU: /FC 0, RLO 1, STA 2, OR 3, OS 4, OV 5, CC0 6, CC1 7, BR 8.
+    std::uint16_t word() const;
+    static StatusWord fromWord(std::uint16_t w);
+};
+
+class Cpu {
+public:
+    static constexpr int ImageBytes = 128;
+    static constexpr int MarkerBytes = 2048;
+    static constexpr int Timers = 256;
+    static constexpr int Counters = 256;
+    static constexpr int NestingDepth = 7;
+    static constexpr int CallDepth = 16;
+    using Image = std::array<std::uint8_t, ImageBytes>;
+
+    struct Config {
+        std::int64_t cycleLimitUs = 150'000; // cycle-time monitoring
+        std::int64_t instructionNs = 100;    // nominal time per instruction for monitoring
+        int retentiveMarkerBytes = 16;       // MB 0..15 survive a warm restart
+        int retentiveCounters = 8;           // Z 0..7 survive a warm restart
+        int diagnosticsKept = 100;
+    };
+
+    explicit Cpu(Clock& clock);
+    Cpu(Clock& clock, Config config);
+    ~Cpu();
+    Cpu(const Cpu&) = delete;
+    Cpu& operator=(const Cpu&) = delete;
+
+    // Loads a program; allowed in STOP and RUN-P (between cycles). Returns
+    // false with a reason in RUN.
+    bool load(Program program, std::string* why = nullptr);
+    bool hasProgram() const;
+    const Program* program() const;
+
+    Mode mode() const { return mode_; }
+    // STOP -> RUN/RUN-P performs a warm restart; needs a loaded program.
+    bool setMode(Mode m, std::string* why = nullptr);
+    // Memory reset: only in STOP. Clears all memory, timers, counters.
+    bool memoryReset();
+    StopCause stopCause() const { return stopCause_; }
+    // Called after every change of mode (old, new).
+    void setModeCallback(std::function<void(Mode, Mode)> cb) { onMode_ = std::move(cb); }
+
+    // One cycle: input image from inputs(), OB 1, outputs() from the output
+    // image. Does nothing in STOP. Returns false when the cycle ended in STOP.
+    bool runCycle();
+
+    // Input bytes as the outside world sets them (EB 0..127).
+    Image& inputs() { return inputs_; }
+    // Output bytes as published at the end of the last cycle (0 in STOP).
+    const Image& outputs() const { return outputs_; }
+    // Internal memory, for panels, tests and forcing.
+    std::uint8_t* markers() { return mem_.data() + MarkerBase; }
+    const std::uint8_t* markers() const { return mem_.data() + MarkerBase; }
+    const std::uint8_t* processInputs() const { return mem_.data(); }
+    const std::uint8_t* processOutputs() const { return mem_.data() + ImageBytes; }
+    int timerValue(int n) const; // remaining time in time-base units
+    int timerBase(int n) const;  // 0..3
+    bool timerStatus(int n) const;
+    int counterValue(int n) const;
+    bool counterStatus(int n) const { return counterValue(n) != 0; }
+    std::uint32_t accu1() const { return accu1_; }
+    std::uint32_t accu2() const { return accu2_; }
+    StatusWord statusWord() const { return stw_; }
+    // Status word OB 1 starts each cycle with (tests set it to check
+    // instructions from a known state; 0 otherwise).
+    void setStartStatusWord(std::uint16_t w) { startStw_ = w; }
+
+    const std::vector<Diagnostic>& diagnostics() const { return diag_; }
+    void clearDiagnostics() { diag_.clear(); }
+    CycleStats cycleStats() const { return stats_; }
+    const Config& config() const { return cfg_; }
+    void setCycleLimitUs(std::int64_t us) { cfg_.cycleLimitUs = us; }
+
+    Clock& clock() { return clock_; }
+
+    struct Impl;
+
+private:
+    static constexpr int MarkerBase = 2 * ImageBytes;
+
+    Clock& clock_;
+    Config cfg_;
+    Mode mode_ = Mode::Stop;
+    StopCause stopCause_ = StopCause::None;
+    std::function<void(Mode, Mode)> onMode_;
+    Image inputs_{};
+    Image outputs_{};
+    // Input image | output image | markers, one block so operands are
+    // plain pointers.
+    std::array<std::uint8_t, MarkerBase + MarkerBytes> mem_{};
+    std::uint32_t accu1_ = 0, accu2_ = 0;
+    StatusWord stw_;
+    std::uint16_t startStw_ = 0;
+    std::vector<Diagnostic> diag_;
+    CycleStats stats_;
+    std::unique_ptr<Impl> impl_;
+
+    void changeMode(Mode m, StopCause cause);
+    void warmRestart();
+    void addDiagnostic(Diagnostic d);
+    friend struct Exec;
+};
+
+} // namespace softplc

@@ -1,0 +1,71 @@
+#pragma once
+// Running a program without a window: command-line options and the run
+// itself, kept apart from main() so tests call it directly.
+//
+//   trenvik_softplc --headless [options] <program.awl>
+//
+// Exit statuses (HeadlessExit): 0 the program ran its cycles or stopped by
+// CALL SFC 46; 1 usage error or unreadable file; 2 parse error; 3 failed
+// assertion; 4 runtime error (including cycle time exceeded); 5 cycle limit
+// reached while a self-checking program was still running.
+
+#include "program.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace softplc {
+
+enum HeadlessExit : int {
+    ExitOk = 0,
+    ExitUsage = 1,
+    ExitParse = 2,
+    ExitAssertion = 3,
+    ExitRuntime = 4,
+    ExitCycleLimit = 5,
+};
+
+// One byte, word or double word to preset or print: "EB0", "AW 8", "MD10".
+struct MemoryRef {
+    char area = 'E'; // 'E' input, 'A' output, 'M' marker
+    int width = 1;   // 1, 2, 4
+    int offset = 0;
+    std::string text; // as written, upper case
+};
+
+struct HeadlessOptions {
+    std::string file;
+    bool headless = false;
+    bool help = false;
+    bool extended = false; // --selfcheck
+    bool realTime = false; // --realtime
+    Mnemonics mnemonics = Mnemonics::Auto;
+    std::int64_t cycleLimitMs = 150;
+    std::int64_t periodMs = 10; // time between cycle starts
+    std::uint64_t cycles = 1000;
+    std::vector<std::pair<MemoryRef, std::uint32_t>> presets;
+    std::vector<MemoryRef> prints;
+    bool quiet = false;
+};
+
+// Parses argv[1..]. On a usage error returns nullopt and sets `error`.
+std::optional<HeadlessOptions> parseCommandLine(const std::vector<std::string>& args,
+                                                std::string& error);
+
+std::string usageText();
+
+// Parses "EB0", "EW 2", "AB8", "MD10" (German or English letters).
+std::optional<MemoryRef> parseMemoryRef(std::string_view text);
+
+// Reads the file, runs it, prints the chosen bytes to `out` and the
+// diagnostics to `err`, and returns the exit status.
+int runHeadless(const HeadlessOptions& options, std::ostream& out, std::ostream& err);
+
+// As runHeadless, with the program text given directly.
+int runHeadlessText(const HeadlessOptions& options, std::string_view text, std::ostream& out,
+                    std::ostream& err);
+
+} // namespace softplc

@@ -1,0 +1,297 @@
+#pragma once
+// A parsed Statement List program: blocks (OB 1 and FCs) holding
+// instructions whose operands are already decoded into areas, offsets and
+// constants. The parser (parseProgram) builds it from source text; the CPU
+// (cpu.h) resolves the operands into pointers when it loads the program, so
+// execution never looks at text again.
+//
+//   auto result = softplc::parseProgram(text, "demo.awl");
+//   if (auto* err = std::get_if<softplc::ParseError>(&result))
+//       std::cerr << err->toString() << '\n';   // demo.awl:3:9: ...
+//   else
+//       cpu.load(std::get<softplc::Program>(std::move(result)));
+//
+// Nothing of a malformed source is kept: parseProgram returns either a whole
+// program or the first error with file, line and column.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace softplc {
+
+// Execution opcodes. The parser picks the exact variant (memory bit, timer
+// bit, constant or accumulator operand, ...) so the CPU's loop needs no
+// further decoding.
+enum class Op : std::uint8_t {
+    Nop,
+    // Bit logic on a memory bit (input, output, marker).
+    A,
+    AN,
+    O,
+    ON,
+    X,
+    XN,
+    // Bit logic on a timer (value = number), counter or status-word
+    // condition (value = StwCond); aux = LogicKind.
+    LogicTimer,
+    LogicCounter,
+    LogicStw,
+    NestOpen, // aux = LogicKind
+    NestClose,
+    OrAlone, // O without operand: AND before OR
+    Assign,
+    SetBit,
+    ResetBit,
+    Not,
+    SetRlo,
+    ClrRlo,
+    Save,
+    EdgePos,
+    EdgeNeg,
+    // Timers (value = timer number, aux = TimerMode for TimerStart).
+    TimerStart,
+    TimerEnable,
+    TimerReset,
+    LoadTimer,
+    LoadTimerBcd,
+    // Counters (value = counter number).
+    CounterSet,
+    CounterReset,
+    CounterUp,
+    CounterDown,
+    CounterEnable,
+    LoadCounter,
+    LoadCounterBcd,
+    // Load and transfer.
+    LoadByte,
+    LoadWord,
+    LoadDword,
+    LoadConst,
+    TransferByte,
+    TransferWord,
+    TransferDword,
+    // Accumulators.
+    Tak,
+    Push,
+    Pop,
+    Inc,
+    Dec,
+    // Integer arithmetic.
+    AddI,
+    SubI,
+    MulI,
+    DivI,
+    AddD,
+    SubD,
+    MulD,
+    DivD,
+    ModD,
+    AddConstI,
+    AddConstD,
+    // Compare: aux = CmpKind.
+    CmpI,
+    CmpD,
+    CmpR,
+    // Word logic: aux = 1 when the second operand is the constant in value.
+    AndW,
+    OrW,
+    XorW,
+    AndD,
+    OrD,
+    XorD,
+    // Shifts and rotates: value = count, or -1 for the count in ACCU 2-LL.
+    Slw,
+    Srw,
+    Ssi,
+    Sld,
+    Srd,
+    Ssd,
+    Rld,
+    Rrd,
+    Rlda,
+    Rrda,
+    Invi,
+    Negi,
+    Invd,
+    Negd,
+    SwapW,
+    SwapD,
+    // Conversions.
+    Itd,
+    Itb,
+    Bti,
+    Dtb,
+    Btd,
+    Dtr,
+    Rnd,
+    RndUp,
+    RndDown,
+    Trunc,
+    // Floating point.
+    AddR,
+    SubR,
+    MulR,
+    DivR,
+    AbsR,
+    NegR,
+    SqrR,
+    SqrtR,
+    ExpR,
+    LnR,
+    SinR,
+    CosR,
+    TanR,
+    AsinR,
+    AcosR,
+    AtanR,
+    // Jumps: target = instruction index inside the block (-1: missing label).
+    Ju,
+    Jc,
+    Jcn,
+    Jcb,
+    Jnb,
+    Jbi,
+    Jnbi,
+    Jo,
+    Jos,
+    Jz,
+    Jn,
+    Jp,
+    Jm,
+    Jpz,
+    Jmz,
+    Juo,
+    Jl, // value = number of list entries after it, target = past the list
+    Loop,
+    // Block calls and ends (value = FC number).
+    Call,
+    CallCond,
+    BlockEnd,
+    BlockEndCond,
+    StopCpu, // CALL SFC 46
+    // Self-checking extensions.
+    Assert, // aux = CmpKind, operands lhs and rhs
+    StwReset,
+    Sleep,
+    // An operand outside its area: runtime error when reached.
+    AreaError,
+    Count_
+};
+
+enum class LogicKind : std::uint8_t { And, AndNot, Or, OrNot, Xor, XorNot };
+
+// Status-word conditions usable as bit operands (U OV, U ==0, ...).
+enum class StwCond : std::uint8_t {
+    Ov,
+    Os,
+    Br,
+    Zero,
+    NotZero,
+    Pos,
+    Neg,
+    PosZero,
+    NegZero,
+    Unord,
+    // The raw bits, for __STW.
+    Fc,
+    Rlo,
+    Sta,
+    Or,
+    Cc0,
+    Cc1
+};
+
+enum class CmpKind : std::uint8_t { Eq, Ne, Gt, Lt, Ge, Le };
+
+// Timer modes: pulse (SI/SP), extended pulse (SV/SE), on-delay (SE/SD),
+// retentive on-delay (SS), off-delay (SA/SF).
+enum class TimerMode : std::uint8_t { Pulse, ExtPulse, OnDelay, RetOnDelay, OffDelay };
+
+enum class Area : std::uint8_t { None, Input, Output, Marker };
+
+enum class OperandKind : std::uint8_t {
+    None,
+    Bit,
+    Byte,
+    Word,
+    Dword,
+    Timer,
+    Counter,
+    Const,
+    RealConst,
+    Accu,
+    Stw,
+};
+
+struct Operand {
+    OperandKind kind = OperandKind::None;
+    Area area = Area::None;
+    std::uint8_t bit = 0;
+    std::uint8_t width = 0;   // constants: 1, 2 or 4 bytes as written
+    std::uint32_t offset = 0; // byte offset, or timer/counter number, or accumulator 1/2
+    std::int32_t value = 0;   // constant (REAL as its bit pattern), or StwCond for Stw
+    std::string text;         // as written, for messages
+};
+
+struct Instruction {
+    Op op = Op::Nop;
+    std::uint8_t aux = 0;
+    Operand opd;              // the operand of ordinary instructions
+    Operand rhs;              // second operand of __ASSERT
+    std::int32_t target = -1; // jumps: index in the block
+    std::string label;        // jumps: label name as written
+    std::uint32_t line = 0;
+    std::uint32_t column = 0;
+    std::string text; // the statement as written, trimmed
+};
+
+enum class BlockKind : std::uint8_t { OB, FC };
+
+struct Block {
+    BlockKind kind = BlockKind::OB;
+    int number = 1;
+    std::vector<Instruction> code; // ends with an implicit BE
+};
+
+enum class Mnemonics : std::uint8_t { Auto, German, English };
+
+struct Program {
+    std::string fileName;
+    Mnemonics mnemonics = Mnemonics::German;
+    bool extended = false;
+    std::vector<Block> blocks; // OB 1 first
+
+    const Block* find(BlockKind kind, int number) const;
+};
+
+struct ParseError {
+    std::string file;
+    int line = 0;
+    int column = 0;
+    std::string message;
+    // "file:line:column: message"
+    std::string toString() const;
+};
+
+struct ParseOptions {
+    Mnemonics mnemonics = Mnemonics::Auto;
+    bool extended = false; // allow __ASSERT.., __STWRST, __SLEEP
+};
+
+using ParseResult = std::variant<Program, ParseError>;
+
+// Parses STEP 7 source text (ORGANIZATION_BLOCK / FUNCTION blocks) or a flat
+// instruction list (taken as OB 1). Accepts UTF-8 or Latin-1, LF or CR LF.
+ParseResult parseProgram(std::string_view text, std::string_view fileName,
+                         const ParseOptions& options = {});
+
+// S5TIME helpers: time bases 10 ms, 100 ms, 1 s, 10 s (codes 0..3).
+int timeBaseMs(int code);
+// Encodes milliseconds as S5TIME (BCD value and time base); false when the
+// time exceeds 2H46M30S.
+bool encodeS5Time(std::int64_t ms, std::uint16_t& out);
+
+} // namespace softplc
