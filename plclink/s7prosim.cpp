@@ -394,7 +394,10 @@ void TS7ProSim::setCallTimeout(std::chrono::milliseconds t) {
 std::int32_t TS7ProSim::Connect() {
     // Whatever was still queued belongs to an earlier connection.
     pending_.clear();
-    return engine_->connect();
+    const std::int32_t r = engine_->connect();
+    if (r != 0)
+        pending_.clear(); // nothing of a failed connection is reported
+    return r;
 }
 
 std::int32_t TS7ProSim::Disconnect() {
