@@ -12,7 +12,7 @@ namespace art::frames {
 
 namespace {
 
-const QRgb Back = qRgb(255, 255, 255);
+const QRgb Back = Background;
 
 // ---------------------------------------------------------------- motor dial
 

@@ -100,8 +100,16 @@ std::vector<QImage> toIndexed8(const std::vector<QImage>& frames, QRgb backgroun
 void storeSet(Sink& sink, const QString& resourceName,
               const std::vector<std::pair<QString, QImage>>& frames) {
     sprites::TdBitmaps set;
-    for (const auto& [name, image] : frames)
+    for (const auto& [name, image] : frames) {
+        // The drawing rules key transparency on the bottom-left pixel.
+        if (!image.isNull() &&
+            (image.pixel(0, image.height() - 1) & 0xFFFFFFu) != (Background & 0xFFFFFFu)) {
+            std::fprintf(stderr, "artgen: %s: bottom-left pixel is not the background\n",
+                         qPrintable(name));
+            std::exit(2);
+        }
         set.Add(name, image);
+    }
     sink.add(QStringLiteral("frames/%1.dbm").arg(resourceName), set.toStreamBytes());
 }
 

@@ -22,6 +22,9 @@ namespace art::frames {
 
 using DrawFn = std::function<void(QPainter&)>;
 
+// The plain background of every frame: the field windows' white.
+inline const QRgb Background = qRgb(255, 255, 255);
+
 // Draws a w x h frame (coordinates in frame pixels) on a plain background.
 QImage renderSmooth(int w, int h, const DrawFn& draw, QRgb background);
 
@@ -34,6 +37,7 @@ void keepOffBackground(QImage& image, QRgb background);
 std::vector<QImage> toIndexed8(const std::vector<QImage>& frames, QRgb background);
 
 // Stores the named frames as one collection stream "frames/<NAME>.dbm".
+// Stops the generator if a frame's bottom-left pixel is not the background.
 void storeSet(Sink& sink, const QString& resourceName,
               const std::vector<std::pair<QString, QImage>>& frames);
 

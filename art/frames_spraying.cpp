@@ -12,7 +12,7 @@ namespace art::frames {
 
 namespace {
 
-const QRgb Back = qRgb(255, 255, 255);
+const QRgb Back = Background;
 
 QString numbered(const QString& prefix, int n, int width) {
     return prefix + QStringLiteral("%1").arg(n, width, 10, QChar('0'));
@@ -82,7 +82,7 @@ QImage sprayFrame(int phase) {
         36, 32,
         [phase](QPainter& p) {
             const QPointF tip(18, 7.5);
-            auto halfWidth = [](double y) { return 1.5 + (y - 7.5) * 0.68; };
+            auto halfWidth = [](double y) { return 1.5 + (y - 7.5) * 0.6; };
             // Mist cone.
             QPainterPath cone;
             cone.moveTo(tip.x() - 1.5, tip.y());
