@@ -548,7 +548,6 @@ void drawTerminalRow(QPainter& p) {
         p.setBrush(QColor(70, 72, 78));
         p.drawRect(QRectF(x, 288, 3, 30));
     }
-    label(p, QRectF(first - 2, 327, 30, 9), QStringLiteral("-X1"));
     // Wires up into the duct and cables down to the gland plate.
     const QColor up[4] = {QColor(30, 30, 34), QColor(30, 80, 200), QColor(150, 20, 20),
                           QColor(30, 30, 34)};

@@ -513,8 +513,13 @@ void drawCabinet(QPainter& p) {
         p.drawLine(QPointF(342, 206 + i * 4), QPointF(364, 206 + i * 4));
         p.drawLine(QPointF(306, 206 + i * 4), QPointF(328, 206 + i * 4));
     }
-    // Plinth.
+    // Plinth and its shadow on the floor.
     p.setPen(Qt::NoPen);
+    QRadialGradient sh(QPointF(344, 244), 60);
+    sh.setColorAt(0, QColor(30, 40, 40, 90));
+    sh.setColorAt(1, QColor(30, 40, 40, 0));
+    p.setBrush(sh);
+    p.drawEllipse(QPointF(344, 244), 58, 8);
     p.setBrush(QColor(40, 42, 46));
     p.drawRect(QRectF(300, 236, 70, 7));
     p.drawPolygon(
@@ -714,8 +719,8 @@ void drawPress(QPainter& p) {
     pipe(p, QRectF(cx - 8, top + 10, 16, 36), false, QColor(210, 214, 220));
     pipe(p, QRectF(cx - 10, top + 10, 20, 5), false, QColor(120, 126, 136));
     pipe(p, QRectF(cx - 10, top + 42, 20, 5), false, QColor(120, 126, 136));
-    pipe(p, QRectF(cx - 2.5, top + 47, 5, 22), false, QColor(236, 238, 242));
-    box(p, QPointF(cx - 11, top + 69), 22, 5, QPointF(5, -3), QColor(90, 96, 106));
+    pipe(p, QRectF(cx - 2.5, top + 47, 5, 28), false, QColor(236, 238, 242));
+    box(p, QPointF(cx - 11, top + 75), 22, 5, QPointF(5, -3), QColor(90, 96, 106));
     // Air hoses from the valve terminal.
     p.setPen(QPen(QColor(30, 110, 220), 1.6));
     p.setBrush(Qt::NoBrush);
