@@ -69,10 +69,11 @@ void TZMPicture::DrawFrame(bool pressed) {
     auto expected = [&](int x, int y) { return (x == w - 1 || y == h - 1) ? br : tl; };
     const QImage& pic = m_picture;
     const int pw = pic.width(), ph = pic.height();
+    const uchar* bits = pic.constBits();
+    const qsizetype bpl = pic.bytesPerLine();
     auto same = [&](int x, int y) {
         return x >= pw || y >= ph ||
-               (reinterpret_cast<const QRgb*>(pic.constScanLine(y))[x] | 0xFF000000u) ==
-                   expected(x, y);
+               (reinterpret_cast<const QRgb*>(bits + y * bpl)[x] | 0xFF000000u) == expected(x, y);
     };
     auto frameInPlace = [&]() {
         for (int x = 0; x < w; ++x)
