@@ -627,30 +627,32 @@ void Parser::readCodeLine(int lineNo, RawBlock& block, std::string& pendingLabel
                 fail(lineNo, columnOf(full, pieceStart + k),
                      "unexpected character outside a comment");
 
-        // Label?
-        if (isIdentStart(piece[i])) {
+        // Labels: "M001:" before the instruction or alone on the line.
+        bool onlyLabel = false;
+        while (i < piece.size() && isIdentStart(piece[i])) {
             size_t j = i;
             while (j < piece.size() && isIdentChar(piece[j]))
                 ++j;
             size_t k = j;
             while (k < piece.size() && isSpace(piece[k]))
                 ++k;
-            if (k < piece.size() && piece[k] == ':' &&
-                (k + 1 >= piece.size() || piece[k + 1] != '=')) {
-                if (pendingSet)
-                    fail(lineNo, columnOf(full, pieceStart + i),
-                         "two labels for one instruction ('" + pendingLabel + "' and '" +
-                             std::string(piece.substr(i, j - i)) + "')");
-                pendingLabel = upper(piece.substr(i, j - i));
-                pendingLabelCol = columnOf(full, pieceStart + i);
-                pendingSet = true;
-                i = k + 1;
-                while (i < piece.size() && isSpace(piece[i]))
-                    ++i;
-                if (i == piece.size())
-                    continue;
-            }
+            if (k >= piece.size() || piece[k] != ':' ||
+                (k + 1 < piece.size() && piece[k + 1] == '='))
+                break;
+            if (pendingSet)
+                fail(lineNo, columnOf(full, pieceStart + i),
+                     "two labels for one instruction ('" + pendingLabel + "' and '" +
+                         std::string(piece.substr(i, j - i)) + "')");
+            pendingLabel = upper(piece.substr(i, j - i));
+            pendingLabelCol = columnOf(full, pieceStart + i);
+            pendingSet = true;
+            i = k + 1;
+            while (i < piece.size() && isSpace(piece[i]))
+                ++i;
+            onlyLabel = i == piece.size();
         }
+        if (onlyLabel)
+            continue;
 
         Stmt s;
         s.line = lineNo;
@@ -1511,8 +1513,8 @@ Block Parser::decodeBlock(const RawBlock& rb) {
             const auto& other = set_ == Set::English ? tables().de : tables().en;
             if (other.count(s.mnemonic))
                 fail(s.line, s.column,
-                     "'" + s.mnemonic + "' is a " +
-                         std::string(set_ == Set::English ? "German" : "English") +
+                     "'" + s.mnemonic + "' is " +
+                         std::string(set_ == Set::English ? "a German" : "an English") +
                          " mnemonic, but this program uses the " +
                          std::string(set_ == Set::English ? "English" : "German") + " mnemonics");
             fail(s.line, s.column, "unknown instruction '" + s.mnemonic + "'");

@@ -1,0 +1,242 @@
+// The headless command line: options, exit statuses, printed values, and
+// the program binary end to end.
+
+#include "headless.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sstream>
+
+using namespace softplc;
+
+namespace {
+
+std::vector<std::string> split(const QString& args) {
+    std::vector<std::string> v;
+    for (const QString& a : args.split(' ', Qt::SkipEmptyParts))
+        v.push_back(a.toStdString());
+    return v;
+}
+
+QString examples() {
+    return qEnvironmentVariable("TRENVIK_SOURCE_DIR") + "/examples/";
+}
+
+} // namespace
+
+class TestSoftplcHeadless : public QObject {
+    Q_OBJECT
+
+private slots:
+    void commandLine_data();
+    void commandLine();
+    void exitStatuses_data();
+    void exitStatuses();
+    void echoExampleWithPresetInputs();
+    void binaryEndToEnd_data();
+    void binaryEndToEnd();
+};
+
+void TestSoftplcHeadless::commandLine_data() {
+    QTest::addColumn<QString>("args");
+    QTest::addColumn<QString>("error"); // empty: accepted
+
+    QTest::newRow("minimal") << "--headless p.awl"
+                             << "";
+    QTest::newRow("all options")
+        << "--headless --cycles=5 --period 20 --cycle-time=50 --input=EB0=5 "
+           "--input EW2=16#1234 --print=AB8..AB15,MW10 --selfcheck --mnemonics=en p.awl"
+        << "";
+    QTest::newRow("no file") << "--headless"
+                             << "no program file";
+    QTest::newRow("two files") << "--headless a.awl b.awl"
+                               << "only one";
+    QTest::newRow("unknown option") << "--headless --fast p.awl"
+                                    << "unknown option --fast";
+    QTest::newRow("cycles zero") << "--headless --cycles=0 p.awl"
+                                 << "--cycles";
+    QTest::newRow("cycles not a number") << "--headless --cycles=x p.awl"
+                                         << "--cycles";
+    QTest::newRow("missing value") << "--headless p.awl --period"
+                                   << "needs a value";
+    QTest::newRow("input to an output") << "--headless --input=AB0=1 p.awl"
+                                        << "--input";
+    QTest::newRow("input byte too big") << "--headless --input=EB0=300 p.awl"
+                                        << "does not fit";
+    QTest::newRow("input outside the image") << "--headless --input=EB128=1 p.awl"
+                                             << "--input";
+    QTest::newRow("input without value") << "--headless --input=EB0 p.awl"
+                                         << "--input";
+    QTest::newRow("print bad") << "--headless --print=XB1 p.awl"
+                               << "--print";
+    QTest::newRow("print bad range") << "--headless --print=AB9..AB8 p.awl"
+                                     << "range";
+    QTest::newRow("bad mnemonics") << "--headless --mnemonics=fr p.awl"
+                                   << "--mnemonics";
+}
+
+void TestSoftplcHeadless::commandLine() {
+    QFETCH(QString, args);
+    QFETCH(QString, error);
+    std::string err;
+    auto o = parseCommandLine(split(args), err);
+    QCOMPARE(o.has_value(), error.isEmpty());
+    if (!o) {
+        QVERIFY2(QString::fromStdString(err).contains(error), err.c_str());
+        return;
+    }
+    QVERIFY(o->headless);
+    QCOMPARE(QString::fromStdString(o->file), QString("p.awl"));
+    if (QTest::currentDataTag() == QByteArray("all options")) {
+        QCOMPARE(o->cycles, 5u);
+        QCOMPARE(o->periodMs, 20);
+        QCOMPARE(o->cycleLimitMs, 50);
+        QCOMPARE(int(o->presets.size()), 2);
+        QCOMPARE(o->presets[1].second, 0x1234u);
+        QCOMPARE(o->presets[1].first.width, 2);
+        QCOMPARE(int(o->prints.size()), 9);
+        QCOMPARE(QString::fromStdString(o->prints[8].text), QString("MW10"));
+        QVERIFY(o->extended);
+        QCOMPARE(o->mnemonics, Mnemonics::English);
+    }
+}
+
+void TestSoftplcHeadless::exitStatuses_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+
+    QTest::newRow("plain program runs its cycles")
+        << "L MB 0\n+ 1\nT MB 0"
+        << "--cycles=7 --print=MB0" << int(ExitOk) << "MB0=16#07"
+        << "";
+    QTest::newRow("SFC 46 ends early")
+        << "L MB 0\n+ 1\nT MB 0\nL MB 0\nL 3\n==I\nSPBN x\nCALL SFC 46\nx: NOP 0"
+        << "--selfcheck --print=MB0" << int(ExitOk) << "3 cycles, STOP"
+        << "";
+    QTest::newRow("parse error") << "SET\nU E 0.9"
+                                 << "" << int(ExitParse) << ""
+                                 << "prog.awl:2:3: ";
+    QTest::newRow("extension off is a parse error") << "__STWRST"
+                                                    << "" << int(ExitParse) << ""
+                                                    << "extended";
+    QTest::newRow("assertion failed")
+        << "L 2\nT MW 4\n__ASSERT== MW 4, 3"
+        << "--selfcheck" << int(ExitAssertion) << ""
+        << "prog.awl:3: '__ASSERT== MW 4, 3': assertion failed: MW 4 == 3 (left 2, right 3)";
+    QTest::newRow("runtime error") << "U(\nU(\nU(\nU(\nU(\nU(\nU(\nU("
+                                   << "" << int(ExitRuntime) << ""
+                                   << "prog.awl:8: 'U(': nesting stack overflow";
+    QTest::newRow("cycle time exceeded") << "m: SPA m"
+                                         << "--cycle-time=20" << int(ExitRuntime) << ""
+                                         << "cycle time exceeded";
+    QTest::newRow("self-check still running at the limit")
+        << "SET"
+        << "--selfcheck --cycles=4" << int(ExitCycleLimit) << ""
+        << "cycle limit reached after 4 cycles";
+    QTest::newRow("inputs are preset") << "L EW 0\nT AW 8"
+                                       << "--input=EW0=16#ABCD --cycles=1 --print=AB8..AB9"
+                                       << int(ExitOk) << "AB8=16#AB\nAB9=16#CD"
+                                       << "";
+    QTest::newRow("timers follow the simulated period")
+        << "SET\nL S5T#1S\nSE T 1\nU T 1\n= A 0.0"
+        << "--cycles=100 --period=10 --print=AB0" << int(ExitOk) << "AB0=16#00"
+        << "";
+    QTest::newRow("timer expires within the run")
+        << "SET\nL S5T#1S\nSE T 1\nU T 1\n= A 0.0"
+        << "--cycles=101 --period=10 --print=AB0" << int(ExitOk) << "AB0=16#01"
+        << "";
+    QTest::newRow("English forced")
+        << "L S5T#1S\nSET\nSE T 1\nA T 1\n= Q 0.0"
+        << "--mnemonics=en --cycles=1 --print=QB0" << int(ExitOk) << "QB0=16#01"
+        << "";
+}
+
+void TestSoftplcHeadless::exitStatuses() {
+    QFETCH(QString, program);
+    QFETCH(QString, args);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    std::string error;
+    auto o = parseCommandLine(split("--headless prog.awl " + args), error);
+    QVERIFY2(o.has_value(), error.c_str());
+    std::ostringstream so, se;
+    const QByteArray text = program.toUtf8();
+    QCOMPARE(runHeadlessText(*o, std::string_view(text.constData(), size_t(text.size())), so, se),
+             status);
+    QVERIFY2(QString::fromStdString(so.str()).contains(out), so.str().c_str());
+    QVERIFY2(QString::fromStdString(se.str()).contains(err), se.str().c_str());
+}
+
+void TestSoftplcHeadless::echoExampleWithPresetInputs() {
+    std::string error;
+    auto o =
+        parseCommandLine(split("--headless " + examples() +
+                               "blink_echo.awl --input=ED0=16#01020304 --input=ED4=16#F0E0D0C0 "
+                               "--cycles=60 --print=AB8..AB15,MB10"),
+                         error);
+    QVERIFY2(o.has_value(), error.c_str());
+    std::ostringstream so, se;
+    QCOMPARE(runHeadless(*o, so, se), int(ExitOk));
+    const QString out = QString::fromStdString(so.str());
+    QVERIFY2(
+        out.contains(
+            "AB8=16#01\nAB9=16#02\nAB10=16#03\nAB11=16#04\nAB12=16#F0\nAB13=16#E0\nAB14=16#D0\n"
+            "AB15=16#C0\n"),
+        qPrintable(out));
+    // 60 cycles of 10 ms: the blinker has switched on after 0.5 s.
+    QVERIFY2(out.contains("MB10=16#01"), qPrintable(out));
+}
+
+void TestSoftplcHeadless::binaryEndToEnd_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("source"); // written to prog.awl when not empty
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("self-checking example")
+        << QStringList{"--headless", "--selfcheck", examples() + "selfcheck_sequence.awl"} << ""
+        << 0 << "STOP by CALL SFC 46";
+    QTest::newRow("parse error names the place")
+        << QStringList{"--headless", "@"} << "SET\n  L MW x\n"
+        << 2 << "prog.awl:2:5: ";
+    QTest::newRow("failed assertion")
+        << QStringList{"--headless", "--selfcheck", "@"} << "__ASSERT== 1, 2\n"
+        << 3 << "assertion failed";
+    QTest::newRow("missing file") << QStringList{"--headless", "/nonexistent/x.awl"} << "" << 1
+                                  << "cannot read";
+    QTest::newRow("usage error") << QStringList{"--headless", "--bogus", "x.awl"} << "" << 1
+                                 << "usage:";
+    QTest::newRow("help") << QStringList{"--help"} << "" << 0 << "exit status";
+    QTest::newRow("windowed mode not built") << QStringList{} << "" << 2 << "windowed mode";
+}
+
+void TestSoftplcHeadless::binaryEndToEnd() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, source);
+    QFETCH(int, status);
+    QFETCH(QString, output);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    if (!source.isEmpty()) {
+        QFile f(dir.filePath("prog.awl"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(source.toUtf8());
+    }
+    args.replaceInStrings("@", "prog.awl");
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(TRENVIK_SOFTPLC_EXE, args);
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    const QString all = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    QCOMPARE(p.exitCode(), status);
+    QVERIFY2(all.contains(output), qPrintable(all));
+}
+
+QTEST_GUILESS_MAIN(TestSoftplcHeadless)
+#include "tst_softplc_headless.moc"

@@ -1,0 +1,369 @@
+// The STL parser: source forms, mnemonic sets, constants, text encodings
+// and the errors for malformed sources (file, line, column, what).
+
+#include "program.h"
+
+#include <QtTest>
+#include <cstring>
+
+using namespace softplc;
+
+namespace {
+
+ParseResult parse(const QByteArray& text, Mnemonics set = Mnemonics::Auto, bool extended = true) {
+    ParseOptions o;
+    o.mnemonics = set;
+    o.extended = extended;
+    return parseProgram(std::string_view(text.constData(), size_t(text.size())), "p.awl", o);
+}
+
+QString errorOf(const ParseResult& r) {
+    if (auto* e = std::get_if<ParseError>(&r))
+        return QString::fromStdString(e->toString());
+    return QString();
+}
+
+} // namespace
+
+class TestStlParser : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sourceFormWithFunctions();
+    void flatListForms_data();
+    void flatListForms();
+    void mnemonicSets_data();
+    void mnemonicSets();
+    void constants_data();
+    void constants();
+    void errors_data();
+    void errors();
+    void s5timeEncoding_data();
+    void s5timeEncoding();
+};
+
+void TestStlParser::sourceFormWithFunctions() {
+    const QByteArray text = "// header comment\r\n"
+                            "FUNCTION FC 7 : VOID\r\n"
+                            "TITLE = helper\r\n"
+                            "{ S7_language := '7(1) Deutsch (Deutschland)' }\r\n"
+                            "VERSION : 0.1\r\n"
+                            "VAR_TEMP\r\n  tmp : INT ;\r\nEND_VAR\r\n"
+                            "BEGIN\r\n"
+                            "NETWORK\r\n"
+                            "TITLE = one\r\n"
+                            "      L     MW    10;\r\n"
+                            "END_FUNCTION\r\n"
+                            "\r\n"
+                            "ORGANIZATION_BLOCK OB 1\r\n"
+                            "BEGIN\r\n"
+                            "NETWORK\r\n"
+                            "      CALL  FC     7;   // call it\r\n"
+                            "M001: U     E      0.0;\r\n"
+                            "      SPB   M001;\r\n"
+                            "END_ORGANIZATION_BLOCK\r\n";
+    ParseResult r = parse(text);
+    QVERIFY2(std::holds_alternative<Program>(r), qPrintable(errorOf(r)));
+    const Program& p = std::get<Program>(r);
+    QCOMPARE(int(p.blocks.size()), 2);
+    QCOMPARE(p.blocks[0].kind, BlockKind::OB); // OB 1 comes first
+    QCOMPARE(p.blocks[1].number, 7);
+    const auto& ob = p.blocks[0].code;
+    QCOMPARE(int(ob.size()), 4); // CALL, U, SPB, implicit BE
+    QCOMPARE(ob[0].op, Op::Call);
+    QCOMPARE(ob[1].line, 19u);
+    QCOMPARE(ob[1].column, 7u);
+    QCOMPARE(ob[1].opd.area, Area::Input);
+    QCOMPARE(ob[2].target, 1);
+    QCOMPARE(QString::fromStdString(ob[1].text), QString("U     E      0.0"));
+    QCOMPARE(ob[3].op, Op::BlockEnd);
+}
+
+void TestStlParser::flatListForms_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("count"); // instructions including the implicit BE
+
+    QTest::newRow("one per line, no semicolons") << QByteArray("U E 0.0\n= A 4.0\n") << 3;
+    QTest::newRow("several per line") << QByteArray("U E0.0; = A4.0; L MW10; T MW 12") << 5;
+    QTest::newRow("lower case") << QByteArray("u e 0.0\n= a 4.0\nspb m1\nm1: l mw 2") << 5;
+    QTest::newRow("label alone on its line") << QByteArray("SPA ende\nNOP 0\nende:\n  NOP 0") << 4;
+    QTest::newRow("label at the end") << QByteArray("SPA ende\nende:") << 2;
+    QTest::newRow("long label") << QByteArray("SPA weiter_lang\nweiter_lang: NOP 0") << 3;
+    QTest::newRow("U( with a space") << QByteArray("U (\nU E 0.0\n)") << 4;
+    QTest::newRow("NETWORK lines in a flat list") << QByteArray("NETWORK\nTITLE = x\nSET\n") << 2;
+    QTest::newRow("Latin-1 comment") << QByteArray("// Ausg\xe4nge\nSET // \xfc\n") << 2;
+    QTest::newRow("UTF-8 comment and BOM")
+        << QByteArray("\xef\xbb\xbf// Ausg\xc3\xa4nge\nSET\n") << 2;
+    QTest::newRow("CR only line ends") << QByteArray("SET\r= A 0.0\r") << 3;
+    QTest::newRow("empty program") << QByteArray("\n// nothing\n") << 1;
+}
+
+void TestStlParser::flatListForms() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, count);
+    ParseResult r = parse(text);
+    QVERIFY2(std::holds_alternative<Program>(r), qPrintable(errorOf(r)));
+    const Program& p = std::get<Program>(r);
+    QCOMPARE(int(p.blocks.size()), 1);
+    QCOMPARE(int(p.blocks[0].code.size()), count);
+}
+
+void TestStlParser::mnemonicSets_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("forced");    // Mnemonics
+    QTest::addColumn<int>("expected");  // Mnemonics, or -1 for an error
+    QTest::addColumn<int>("timerMode"); // of the first SE, or -1
+
+    const int A = int(Mnemonics::Auto), D = int(Mnemonics::German), E = int(Mnemonics::English);
+    QTest::newRow("German by mnemonic") << QByteArray("U M 0.0\n= M 0.1") << A << D << -1;
+    QTest::newRow("English by mnemonic") << QByteArray("A M 0.0\n= M 0.1") << A << E << -1;
+    QTest::newRow("German by address") << QByteArray("O E 0.0\n= A 0.1") << A << D << -1;
+    QTest::newRow("English by address") << QByteArray("O I 0.0\n= Q 0.1") << A << E << -1;
+    QTest::newRow("shared only: German") << QByteArray("L MW 0\nT MW 2") << A << D << -1;
+    QTest::newRow("SE is on-delay in German")
+        << QByteArray("U E 0.0\nSE T 1") << A << D << int(TimerMode::OnDelay);
+    QTest::newRow("SE is extended pulse in English")
+        << QByteArray("A I 0.0\nSE T 1") << A << E << int(TimerMode::ExtPulse);
+    QTest::newRow("SE alone is ambiguous") << QByteArray("SET\nSE T 1") << A << -1 << -1;
+    QTest::newRow("SE resolved by the option")
+        << QByteArray("SET\nSE T 1") << E << E << int(TimerMode::ExtPulse);
+    QTest::newRow("mix of mnemonics") << QByteArray("U E 0.0\nJC m\nm: NOP 0") << A << -1 << -1;
+    QTest::newRow("mix of addresses") << QByteArray("U E 0.0\nO I 0.1") << A << -1 << -1;
+    QTest::newRow("forced German rejects English") << QByteArray("A I 0.0") << D << -1 << -1;
+    QTest::newRow("status bit BIE is German")
+        << QByteArray("U BIE\nSPA m\nm: NOP 0") << A << D << -1;
+    QTest::newRow("counter letters") << QByteArray("CU C 1\nL C 1") << A << E << -1;
+}
+
+void TestStlParser::mnemonicSets() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, forced);
+    QFETCH(int, expected);
+    QFETCH(int, timerMode);
+    ParseResult r = parse(text, Mnemonics(forced));
+    if (expected < 0) {
+        QVERIFY(std::holds_alternative<ParseError>(r));
+        QVERIFY2(errorOf(r).contains("mnemonic") || errorOf(r).contains("German") ||
+                     errorOf(r).contains("English"),
+                 qPrintable(errorOf(r)));
+        return;
+    }
+    QVERIFY2(std::holds_alternative<Program>(r), qPrintable(errorOf(r)));
+    const Program& p = std::get<Program>(r);
+    QCOMPARE(int(p.mnemonics), expected);
+    if (timerMode >= 0) {
+        bool found = false;
+        for (const Instruction& in : p.blocks[0].code)
+            if (in.op == Op::TimerStart) {
+                QCOMPARE(int(in.aux), timerMode);
+                found = true;
+            }
+        QVERIFY(found);
+    }
+}
+
+void TestStlParser::constants_data() {
+    QTest::addColumn<QByteArray>("operand");
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<int>("width");
+
+    QTest::newRow("decimal") << QByteArray("1234") << qint64(1234) << 2;
+    QTest::newRow("negative INT") << QByteArray("-5") << qint64(-5) << 2;
+    QTest::newRow("plus sign") << QByteArray("+32767") << qint64(32767) << 2;
+    QTest::newRow("beyond INT is DINT") << QByteArray("40000") << qint64(40000) << 4;
+    QTest::newRow("L#") << QByteArray("L#-2147483648") << qint64(INT32_MIN) << 4;
+    QTest::newRow("B#16#") << QByteArray("B#16#fF") << qint64(255) << 1;
+    QTest::newRow("W#16#") << QByteArray("W#16#1234") << qint64(0x1234) << 2;
+    QTest::newRow("DW#16#") << QByteArray("DW#16#89AB_CDEF") << qint64(int32_t(0x89ABCDEF)) << 4;
+    QTest::newRow("16#") << QByteArray("16#FF") << qint64(255) << 2;
+    QTest::newRow("2#") << QByteArray("2#1010_0101") << qint64(0xA5) << 2;
+    QTest::newRow("2# wide") << QByteArray("2#1_0000_0000_0000_0000") << qint64(0x10000) << 4;
+    QTest::newRow("C#") << QByteArray("C#123") << qint64(0x123) << 2;
+    QTest::newRow("S5T#") << QByteArray("S5T#1S") << qint64(0x0100) << 2;
+    QTest::newRow("S5TIME#") << QByteArray("S5TIME#1M") << qint64(0x1600) << 2;
+    QTest::newRow("S5T# fraction") << QByteArray("S5T#1.5S") << qint64(0x0150) << 2;
+    QTest::newRow("T#") << QByteArray("T#1S500MS") << qint64(1500) << 4;
+    QTest::newRow("TIME# negative") << QByteArray("TIME#-2M") << qint64(-120000) << 4;
+    QTest::newRow("T# days") << QByteArray("T#1D2H") << qint64(93600000) << 4;
+    QTest::newRow("B#(...)") << QByteArray("B#(1, 2, 3, 4)") << qint64(0x01020304) << 4;
+    QTest::newRow("characters") << QByteArray("'ab'") << qint64(0x6162) << 2;
+    QTest::newRow("REAL") << QByteArray("1.5e+002") << qint64(0x43160000) << 4;
+    QTest::newRow("REAL negative") << QByteArray("-0.5") << qint64(int32_t(0xBF000000)) << 4;
+    QTest::newRow("REAL exponent only") << QByteArray("1E3") << qint64(0x447A0000) << 4;
+}
+
+void TestStlParser::constants() {
+    QFETCH(QByteArray, operand);
+    QFETCH(qint64, value);
+    QFETCH(int, width);
+    ParseResult r = parse("L " + operand);
+    QVERIFY2(std::holds_alternative<Program>(r), qPrintable(errorOf(r)));
+    const Operand& o = std::get<Program>(r).blocks[0].code[0].opd;
+    QCOMPARE(qint64(o.value), value);
+    QCOMPARE(int(o.width), width);
+}
+
+void TestStlParser::errors_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("extended");
+    QTest::addColumn<QString>("where"); // line:column
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("unknown instruction") << QByteArray("SET\n  FOO M 0.0") << true << "2:3"
+                                         << "unknown instruction 'FOO'";
+    QTest::newRow("missing operand") << QByteArray("U") << true << "1:2"
+                                     << "needs an operand";
+    QTest::newRow("bit number 8") << QByteArray("U E 0.8") << true << "1:3"
+                                  << "bit 0 to 7";
+    QTest::newRow("bit address without bit") << QByteArray("= M 10") << true << "1:3"
+                                             << "bit address";
+    QTest::newRow("byte with bit") << QByteArray("L MB 1.0") << true << "1:3"
+                                   << "takes no bit number";
+    QTest::newRow("address number too large") << QByteArray("L MW 70000") << true << "1:3"
+                                              << "0 to 65535";
+    QTest::newRow("load of a bit") << QByteArray("L E 0.0") << true << "1:3"
+                                   << "not a bit";
+    QTest::newRow("transfer to a constant") << QByteArray("T 5") << true << "1:3"
+                                            << "not a valid operand";
+    QTest::newRow("operand where none is taken") << QByteArray("NOT M 0.0") << true << "1:5"
+                                                 << "takes no operand";
+    QTest::newRow("bad hex digit") << QByteArray("L W#16#12G4") << true << "1:3"
+                                   << "W#16#";
+    QTest::newRow("hex too long") << QByteArray("L B#16#123") << true << "1:3"
+                                  << "B#16#";
+    QTest::newRow("S5T# too long") << QByteArray("L S5T#3H") << true << "1:3"
+                                   << "2H46M30S";
+    QTest::newRow("S5T# bad unit") << QByteArray("L S5T#5X") << true << "1:3"
+                                   << "S5T#";
+    QTest::newRow("counter constant too big") << QByteArray("L C#1000") << true << "1:3"
+                                              << "C#999";
+    QTest::newRow("integer too big") << QByteArray("L 3000000000") << true << "1:3"
+                                     << "whole number";
+    QTest::newRow("malformed REAL") << QByteArray("L 1.5e") << true << "1:3"
+                                    << "not a valid number";
+    QTest::newRow("REAL overflow") << QByteArray("L 1.0e39") << true << "1:3"
+                                   << "REAL range";
+    QTest::newRow("jump without label") << QByteArray("SPA") << true << "1:4"
+                                        << "jump label";
+    QTest::newRow("duplicate label") << QByteArray("m1: NOP 0\nm1: NOP 0") << true << "2:1"
+                                     << "defined twice";
+    QTest::newRow("two labels") << QByteArray("a: b: NOP 0") << true << "1:4"
+                                << "two labels";
+    QTest::newRow("jump list without jumps") << QByteArray("SPL x\nx: NOP 0") << true << "1:1"
+                                             << "jump list";
+    QTest::newRow("symbolic address") << QByteArray("U \"Start\"") << true << "1:3"
+                                      << "symbolic";
+    QTest::newRow("indirect address") << QByteArray("L MW [MD 2]") << true << "1:3"
+                                      << "indirect";
+    QTest::newRow("data block") << QByteArray("L DBW 2") << true << "1:3"
+                                << "data blocks";
+    QTest::newRow("peripheral input") << QByteArray("L PEW 256") << true << "1:3"
+                                      << "peripheral";
+    QTest::newRow("local data") << QByteArray("L LW 0") << true << "1:3"
+                                << "local data";
+    QTest::newRow("SFC other than 46") << QByteArray("CALL SFC 20") << true << "1:6"
+                                       << "only SFC 46";
+    QTest::newRow("function block call") << QByteArray("CALL FB 1, DB 1") << true << "1:6"
+                                         << "function blocks";
+    QTest::newRow("UC SFC") << QByteArray("UC SFC 46") << true << "1:4"
+                            << "expected FC";
+    QTest::newRow("S on a timer") << QByteArray("SET\nS T 1") << true << "2:1"
+                                  << "SI, SV, SE";
+    QTest::newRow("shift count too big") << QByteArray("SLW 16") << true << "1:5"
+                                         << "0 to 15";
+    QTest::newRow("INC too big") << QByteArray("INC 256") << true << "1:5"
+                                 << "0 to 255";
+    QTest::newRow("UW with DWORD constant") << QByteArray("UW DW#16#10000") << true << "1:4"
+                                            << "16-bit";
+    QTest::newRow("extension disabled") << QByteArray("NOP 0\n__ASSERT== MW 0, 1") << false << "2:1"
+                                        << "extended";
+    QTest::newRow("__ACCU disabled in operand") << QByteArray("L __ACCU 1") << false << "1:3"
+                                                << "extended";
+    QTest::newRow("assert needs two operands") << QByteArray("__ASSERT== MW 0") << true << "1:12"
+                                               << "two operands";
+    QTest::newRow("bad status bit") << QByteArray("__ASSERT== __STW XY, 1") << true << "1:12"
+                                    << "status bit";
+    QTest::newRow("__ACCU 3") << QByteArray("__ASSERT== __ACCU 3, 1") << true << "1:12"
+                              << "0 to 2";
+    QTest::newRow("sleep negative") << QByteArray("__SLEEP -5") << true << "1:9"
+                                    << "milliseconds";
+    QTest::newRow("non-ASCII in code") << QByteArray("U E 0.0 \xc3\xa4") << true << "1:9"
+                                       << "unexpected character";
+    QTest::newRow("source: missing END")
+        << QByteArray("ORGANIZATION_BLOCK OB 1\nBEGIN\nSET\n") << true << "4:1"
+        << "END_ORGANIZATION_BLOCK";
+    QTest::newRow("source: missing BEGIN")
+        << QByteArray("FUNCTION FC 1 : VOID\nSET\nEND_FUNCTION") << true << "2:1"
+        << "expected BEGIN";
+    QTest::newRow("source: wrong END")
+        << QByteArray("FUNCTION FC 1 : VOID\nBEGIN\nEND_ORGANIZATION_BLOCK") << true << "3:1"
+        << "expected END_FUNCTION";
+    QTest::newRow("source: OB 35")
+        << QByteArray("ORGANIZATION_BLOCK OB 35\nBEGIN\nEND_ORGANIZATION_BLOCK") << true << "1:20"
+        << "only OB 1";
+    QTest::newRow("source: FC return value")
+        << QByteArray("FUNCTION FC 1 : INT\nBEGIN\nEND_FUNCTION") << true << "1:10"
+        << "VOID";
+    QTest::newRow("source: FC without number")
+        << QByteArray("FUNCTION FC : VOID\nBEGIN\nEND_FUNCTION") << true << "1:10"
+        << "block number";
+    QTest::newRow("source: parameters")
+        << QByteArray("FUNCTION FC 1 : VOID\nVAR_INPUT\nx : BOOL;\nEND_VAR\nBEGIN\nEND_FUNCTION")
+        << true << "2:1"
+        << "parameters";
+    QTest::newRow("source: FC twice")
+        << QByteArray("FUNCTION FC 1 : VOID\nBEGIN\nEND_FUNCTION\nFUNCTION FC 1 : "
+                      "VOID\nBEGIN\nEND_FUNCTION")
+        << true << "4:1"
+        << "defined twice";
+    QTest::newRow("source: no OB 1")
+        << QByteArray("FUNCTION FC 1 : VOID\nBEGIN\nEND_FUNCTION") << true << "1:1"
+        << "no OB 1";
+    QTest::newRow("source: data block")
+        << QByteArray("DATA_BLOCK DB 1\nBEGIN\nEND_DATA_BLOCK") << true << "1:1"
+        << "not supported";
+    QTest::newRow("source: text after the block")
+        << QByteArray("ORGANIZATION_BLOCK OB 1\nBEGIN\nEND_ORGANIZATION_BLOCK\nSET") << true
+        << "4:1"
+        << "expected ORGANIZATION_BLOCK";
+}
+
+void TestStlParser::errors() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, extended);
+    QFETCH(QString, where);
+    QFETCH(QString, message);
+    ParseResult r = parse(text, Mnemonics::Auto, extended);
+    QVERIFY2(std::holds_alternative<ParseError>(r), "the source was accepted");
+    const ParseError& e = std::get<ParseError>(r);
+    QCOMPARE(QString::fromStdString(e.file), QString("p.awl"));
+    QCOMPARE(QString("%1:%2").arg(e.line).arg(e.column), where);
+    QVERIFY2(QString::fromStdString(e.message).contains(message), e.message.c_str());
+}
+
+void TestStlParser::s5timeEncoding_data() {
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<int>("encoded"); // -1: not representable
+    QTest::newRow("0") << qint64(0) << 0;
+    QTest::newRow("9990 ms in 10 ms") << qint64(9990) << 0x0999;
+    QTest::newRow("10 s needs 100 ms") << qint64(10000) << 0x1100;
+    QTest::newRow("99.9 s") << qint64(99900) << 0x1999;
+    QTest::newRow("100 s needs 1 s") << qint64(100000) << 0x2100;
+    QTest::newRow("999 s") << qint64(999000) << 0x2999;
+    QTest::newRow("1000 s needs 10 s") << qint64(1000000) << 0x3100;
+    QTest::newRow("maximum") << qint64(9990000) << 0x3999;
+    QTest::newRow("over the maximum") << qint64(9990001 + 9999) << -1;
+}
+
+void TestStlParser::s5timeEncoding() {
+    QFETCH(qint64, ms);
+    QFETCH(int, encoded);
+    std::uint16_t out = 0;
+    const bool ok = encodeS5Time(ms, out);
+    QCOMPARE(ok, encoded >= 0);
+    if (ok)
+        QCOMPARE(int(out), encoded);
+}
+
+QTEST_GUILESS_MAIN(TestStlParser)
+#include "tst_stlparser.moc"
