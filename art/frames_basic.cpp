@@ -56,11 +56,11 @@ QImage gearFrame(int step) {
             const QPointF d(std::cos(a), std::sin(a));
             const QPointF n(-d.y(), d.x());
             QPainterPath hand;
-            hand.moveTo(c - d * 3.0 + n * 2.4);
+            hand.moveTo(c - d * 1.0 + n * 2.2);
             hand.lineTo(c + d * 13.5 + n * 0.9);
             hand.lineTo(c + d * 15.0);
             hand.lineTo(c + d * 13.5 - n * 0.9);
-            hand.lineTo(c - d * 3.0 - n * 2.4);
+            hand.lineTo(c - d * 1.0 - n * 2.2);
             hand.closeSubpath();
             p.setPen(QPen(QColor(130, 10, 10), 0.6));
             p.setBrush(QColor(222, 28, 28));

@@ -38,10 +38,10 @@ QImage flowFrame(int phase) {
         [phase](QPainter& p) {
             const double shift = phase * 8.0;
             auto halfWidth = [&](double y) {
-                return 3.3 - 0.9 * y / 32.0 + 0.45 * std::sin((y - shift) * 2 * M_PI / 16.0);
+                return 3.2 - 0.8 * y / 32.0 + 0.3 * std::sin((y - shift) * 2 * M_PI / 16.0);
             };
             auto centre = [&](double y) {
-                return 6.0 + 0.25 * std::sin((y - shift) * 2 * M_PI / 32.0 + 1.0);
+                return 6.0 + 0.2 * std::sin((y - shift) * 2 * M_PI / 32.0 + 1.0);
             };
             QPainterPath body;
             body.moveTo(centre(0) - halfWidth(0), 0);
@@ -97,15 +97,26 @@ QImage sprayFrame(int phase) {
             p.setPen(Qt::NoPen);
             p.setBrush(down);
             p.drawPath(cone);
+            // Jets fanning out from the orifice, broken up further down.
+            for (int k = -3; k <= 3; ++k) {
+                const double spread = k / 3.0;
+                QLinearGradient jet(0, tip.y(), 0, 32);
+                jet.setColorAt(0, QColor(120, 170, 222));
+                jet.setColorAt(1, QColor(196, 220, 244));
+                p.setPen(QPen(QBrush(jet), 0.7));
+                p.drawLine(QPointF(18 + spread * 1.0, tip.y() + 0.5),
+                           QPointF(18 + spread * (halfWidth(24) - 1.5), 24));
+            }
+            p.setPen(Qt::NoPen);
             // Droplets.
             Lcg rng{12345};
-            for (int k = 0; k < 46; ++k) {
+            for (int k = 0; k < 40; ++k) {
                 const double u = rng.next() * 2 - 1;
                 const double t = std::fmod(rng.next() + phase / 5.0, 1.0);
-                const double y = tip.y() + 1.5 + t * 22.5;
-                const double x = 18 + u * (halfWidth(y) - 1.0);
-                const double r = 0.45 + 0.55 * t;
-                p.setBrush(k % 3 ? QColor(96, 148, 210) : QColor(60, 112, 186));
+                const double y = tip.y() + 2.0 + t * 22.0;
+                const double x = 18 + u * (halfWidth(y) - 1.2);
+                const double r = 0.35 + 0.4 * t;
+                p.setBrush(k % 3 ? QColor(104, 156, 214) : QColor(70, 122, 192));
                 p.drawEllipse(QPointF(x, y), r, r);
             }
             // Nozzle body on its feed pipe.

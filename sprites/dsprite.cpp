@@ -635,6 +635,8 @@ void TdSpriteObj::RestoreArea(int sx, int sy, int w, int h, int x, int y) {
     if (!Host || w <= 0 || h <= 0)
         return;
     const QRect r(x, y, w, h);
+    if (OnRestoreArea)
+        OnRestoreArea(r);
     for (TdSpriteObj* o : Host->m_spriteList) {
         if (o == this || !o->Shown || !o->Rect().intersects(r))
             continue;

@@ -335,6 +335,8 @@ public:
     int OldY = NoPos;
     std::function<void(int oldX, int oldY, int newX, int newY)> OnChangePos;
     std::function<void(TdSpriteObj* obj, TdSpriteObj* other)> OnCollision;
+    // Diagnostic: told each background rectangle RestoreArea repaints.
+    std::function<void(const QRect& area)> OnRestoreArea;
     int Width = 0;
     int Height = 0;
 

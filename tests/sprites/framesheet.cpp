@@ -1,6 +1,6 @@
 // Writes the contact sheet of every stored frame set (docs/frame-sets.png):
 // each frame enlarged, with its name, loaded through the same reader the
-// plant views use. Usage: trenvik_framesheet OUTPUT.png
+// plant views use. Usage: trenvik_framesheet OUTPUT.png [ZOOM [SET...]]
 #include "dsprite.h"
 #include "framesets.h"
 
@@ -8,15 +8,20 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: trenvik_framesheet OUTPUT.png\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: trenvik_framesheet OUTPUT.png [ZOOM [SET...]]\n");
         return 2;
     }
-    constexpr int Zoom = 3, Gap = 14, MaxWidth = 1500, LabelH = 16, TitleH = 22;
+    const int Zoom = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    QStringList only;
+    for (int i = 3; i < argc; ++i)
+        only << QString::fromLocal8Bit(argv[i]).toUpper();
+    constexpr int Gap = 14, MaxWidth = 1500, LabelH = 16, TitleH = 22;
     QFont title("Liberation Sans", 12, QFont::Bold);
     QFont label("Liberation Sans", 8);
 
@@ -27,6 +32,8 @@ int main(int argc, char** argv) {
     };
     QList<QList<Item>> sets;
     for (const QString& set : sprites::allFrameSets()) {
+        if (!only.isEmpty() && !only.contains(set))
+            continue;
         sprites::TdBitmaps b;
         QString err;
         if (!sprites::loadFrameSet(set, b, &err)) {
