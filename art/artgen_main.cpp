@@ -43,7 +43,6 @@ void Sink::addPng(const QString& resourcePath, const QImage& image) {
     QBuffer buf(&bytes);
     buf.open(QIODevice::WriteOnly);
     QImageWriter w(&buf, "png");
-    w.setCompression(9);
     w.write(image);
     add(resourcePath, bytes);
 }

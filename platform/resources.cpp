@@ -49,7 +49,9 @@ QImage picture(const QString& name) {
     QImage img(path);
     if (img.isNull())
         return {};
-    return img.convertToFormat(QImage::Format_RGB32);
+    // Pictures with a transparent background (toolbar icons) keep it.
+    return img.convertToFormat(img.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                     : QImage::Format_RGB32);
 }
 
 bool hasPicture(const QString& name) {

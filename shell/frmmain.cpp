@@ -180,8 +180,16 @@ void TfrmMain::FormCreate() {
 
 bool TfrmMain::event(QEvent* e) {
     const bool r = QMainWindow::event(e);
-    if (e->type() == QEvent::WindowActivate)
+    if (e->type() == QEvent::WindowActivate) {
         FormActivate();
+    } else if (e->type() == QEvent::Show && global::FirstActivation) {
+        // Without a window manager the frame may never be activated; the
+        // first showing then stands in for the first activation.
+        QTimer::singleShot(0, this, [this] {
+            if (global::FirstActivation)
+                FormActivate();
+        });
+    }
     return r;
 }
 
