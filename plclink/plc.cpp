@@ -106,8 +106,12 @@ void TfrmPLC::redrawColumn(int n, std::uint8_t value) {
 }
 
 void TfrmPLC::UpdateLeds() {
-    const bool refresh = global::RefreshLeds;
+    // The caches were complemented at creation, so the first update redraws
+    // every column; a column is also redrawn on the first update when its
+    // byte happened to change to exactly that complement in between.
+    const bool refresh = global::RefreshLeds || !m_updatedOnce;
     global::RefreshLeds = false;
+    m_updatedOnce = true;
     for (int n = 0; n < 8; ++n) {
         const std::uint8_t v = global::InputImage[n];
         if (v != global::ShownInputs[n] || refresh) {

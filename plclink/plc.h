@@ -67,4 +67,5 @@ private:
     platform::TColor m_runLed = platform::clGray;
     platform::TColor m_stopLed = platform::clGray;
     int m_columnRedraws = 0;
+    bool m_updatedOnce = false;
 };

@@ -1,5 +1,5 @@
 // Shows the PLC window with a few inputs and outputs set, for looking at it
-// as a trainee sees it. Run by hand: trenvik_plc_demo [OUT.png]
+// as a trainee sees it. Run by hand: trenvik_plc_demo [OUT.png [ZOOM]]
 // With a file name it saves the window's picture there and exits.
 
 #include "global.h"
@@ -20,8 +20,15 @@ int main(int argc, char** argv) {
     plc.SetRunLed(platform::clGray);
     plc.SetStopLed(platform::clRed);
     plc.UpdateLeds();
-    if (argc > 1)
-        return plc.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+    if (argc > 1) {
+        // An optional second argument enlarges the left part for a closer look.
+        QImage shot = plc.grab().toImage();
+        if (argc > 2) {
+            const int k = std::max(1, QString::fromLocal8Bit(argv[2]).toInt());
+            shot = shot.copy(0, 0, 410, 141).scaled(410 * k, 141 * k);
+        }
+        return shot.save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+    }
     plc.show();
     return app.exec();
 }

@@ -70,6 +70,7 @@ private slots:
     void byteLeds_data();
     void byteLeds();
     void formCreateComplementsCaches();
+    void firstUpdateDrawsAllWhateverChanged();
     void updateLeds_data();
     void updateLeds();
     void window();
@@ -168,6 +169,20 @@ void TstPlcPanel::formCreateComplementsCaches() {
     QCOMPARE(int(global::ShownOutputs[3]), 0xFE);
     // Before the first update the LEDs are in the face colour.
     QCOMPARE(at(plc.ByteImage(2), 6, 4), Face);
+}
+
+// A byte that changes to exactly its cached complement between the window's
+// creation and its first update is still drawn.
+void TstPlcPanel::firstUpdateDrawsAllWhateverChanged() {
+    TfrmPLC plc;
+    global::InputImage[6] = 0xFF;
+    global::OutputImage[11] = 0xFF;
+    QList<int> seen;
+    plc.OnColumnRedrawn = [&](int n) { seen << n; };
+    plc.UpdateLeds();
+    QCOMPARE(seen.size(), 16);
+    QCOMPARE(at(plc.ByteImage(6), 6, 4 + 8 * 7), Lime);
+    QCOMPARE(at(plc.ByteImage(11), 6, 4), Lime);
 }
 
 void TstPlcPanel::updateLeds_data() {
