@@ -98,7 +98,13 @@ std::int32_t SocketS7Engine::connect() {
 
     const auto deadline = Clock::now() + timeout_;
     Message m;
-    if (!sendAll(hello(), deadline) || !receive(m, deadline)) {
+    // A PLC that refuses may hang up before our Hello is out; its Refused
+    // is still there to read.
+    const bool sent = sendAll(hello(), deadline);
+    const QString sendError = lastError_;
+    if (!receive(m, deadline) || (!sent && m.type != Type::Refused)) {
+        if (!sent)
+            lastError_ = sendError;
         closeSocket();
         return StatusFail;
     }

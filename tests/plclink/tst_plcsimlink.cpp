@@ -346,6 +346,15 @@ private slots:
         link_->S7ProSim1->deliverEvents();
         QCOMPARE(int(global::PlcState), 0);
         QVERIFY(boxes_->shown.isEmpty());
+
+        // Nor when the link has been opened again before they came round.
+        openScripted();
+        plc_->pushConnectionError(StatusFail);
+        link_->CloseLink();
+        link_->OpenLink();
+        QCoreApplication::processEvents();
+        QVERIFY(global::Connected);
+        QVERIFY(boxes_->shown.isEmpty());
     }
 
     // Boxes run nested event loops in which timers and events go on: the
