@@ -20,3 +20,5 @@ run() { # <fuzzer binary> [seed corpus folder, relative to fuzz/]
 # One line per fuzzer:
 run fuzz_linkprotocol plclink/corpus
 run fuzz_bitmapstream sprites/corpus
+run fuzz_stl_parser softplc/corpus
+run fuzz_stl_exec softplc/corpus

@@ -1,0 +1,151 @@
+// Speed of the STL engine: bit instructions, load/transfer/arithmetic, and
+// a whole 1000-line OB 1 cycle. Each benchmark runs full CPU cycles on a
+// simulated clock and reports the time per instruction as "ns/insn".
+
+#include "cpu.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <string>
+
+using namespace softplc;
+
+namespace {
+
+// A program of `lines` instructions built by `line(i)`.
+template <typename F> std::string build(int lines, F line) {
+    std::string s;
+    for (int i = 0; i < lines; ++i)
+        s += line(i) + "\n";
+    return s;
+}
+
+void runCycles(benchmark::State& state, const std::string& text, int instructions) {
+    SimulatedClock clock;
+    Cpu::Config cfg;
+    cfg.cycleLimitUs = 1'000'000'000;
+    Cpu cpu(clock, cfg);
+    auto parsed = parseProgram(text, "bench.awl");
+    if (auto* e = std::get_if<ParseError>(&parsed)) {
+        state.SkipWithError(e->toString().c_str());
+        return;
+    }
+    cpu.load(std::get<Program>(std::move(parsed)));
+    cpu.setMode(Mode::Run);
+    for (int i = 0; i < 16; ++i)
+        cpu.inputs()[size_t(i)] = std::uint8_t(i * 37);
+    for (auto _ : state) {
+        cpu.runCycle();
+        benchmark::DoNotOptimize(cpu.outputs().data());
+    }
+    if (cpu.mode() != Mode::Run)
+        state.SkipWithError("the CPU stopped");
+    // Inverted rate of (instructions x 1e-9) per second = ns per instruction.
+    state.counters["ns/insn"] = benchmark::Counter(double(instructions) * 1e-9,
+                                                   benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+}
+
+// U/UN/O/ON/= over inputs, markers and outputs.
+std::string bitProgram(int lines) {
+    return build(lines, [](int i) {
+        static const char* ops[] = {"U", "UN", "O", "U", "ON", "U", "="};
+        const char* op = ops[i % 7];
+        const int byte = (i * 7) % 16;
+        const int bit = i % 8;
+        if (op[0] == '=')
+            return std::string("= ") + (i % 2 ? "A " : "M ") + std::to_string(byte) + "." +
+                   std::to_string(bit);
+        static const char* areas[] = {"E ", "M ", "A "};
+        return std::string(op) + " " + areas[i % 3] + std::to_string(byte) + "." +
+               std::to_string(bit);
+    });
+}
+
+// L/T of bytes, words and double words, and integer arithmetic.
+std::string wordProgram(int lines) {
+    return build(lines, [](int i) {
+        switch (i % 8) {
+        case 0:
+            return "L MW " + std::to_string((i * 2) % 200);
+        case 1:
+            return "L EW " + std::to_string((i * 2) % 14);
+        case 2:
+            return std::string("+I");
+        case 3:
+            return "T MW " + std::to_string(200 + (i * 2) % 200);
+        case 4:
+            return "L MD " + std::to_string((i * 4) % 400);
+        case 5:
+            return "L L#" + std::to_string(i * 13);
+        case 6:
+            return std::string(i % 16 < 8 ? "+D" : "-D");
+        default:
+            return "T MD " + std::to_string(400 + (i * 4) % 400);
+        }
+    });
+}
+
+// A realistic OB 1: bit logic, set/reset, timers, counters, compares,
+// arithmetic and conditional jumps.
+std::string mixedProgram(int lines) {
+    std::string s;
+    int n = 0;
+    int label = 0;
+    while (n < lines) {
+        const int k = n / 20;
+        const std::string t = std::to_string(k % 64);
+        s += "U E " + std::to_string(k % 16) + "." + std::to_string(k % 8) + "\n";
+        s += "UN M " + std::to_string(k % 100) + ".1\n";
+        s += "O M " + std::to_string(k % 100) + ".2\n";
+        s += "= A " + std::to_string(k % 16) + "." + std::to_string((k + 1) % 8) + "\n";
+        s += "U E 1.0\nL S5T#2S\nSE T " + t + "\nU T " + t + "\nS M 50." + std::to_string(k % 8) +
+             "\n";
+        s += "U E 2.1\nZV Z " + t + "\n";
+        std::string lab = "x";
+        lab += std::to_string(label++);
+        s += "L MW 10\nL 100\n>I\nSPBN ";
+        s += lab;
+        s += "\n";
+        s += "L MW 12\n+ 1\nT MW 12\n";
+        s += lab;
+        s += ": L EW 4\nT MW 14\n";
+        n += 22;
+    }
+    return s;
+}
+
+int countLines(const std::string& s) {
+    return int(std::count(s.begin(), s.end(), '\n'));
+}
+
+void BM_BitInstructions(benchmark::State& state) {
+    const std::string p = bitProgram(1000);
+    runCycles(state, p, 1001);
+}
+BENCHMARK(BM_BitInstructions);
+
+void BM_LoadTransferArithmetic(benchmark::State& state) {
+    const std::string p = wordProgram(1000);
+    runCycles(state, p, 1001);
+}
+BENCHMARK(BM_LoadTransferArithmetic);
+
+void BM_Ob1Cycle1000Lines(benchmark::State& state) {
+    const std::string p = mixedProgram(1000);
+    runCycles(state, p, countLines(p) + 1);
+}
+BENCHMARK(BM_Ob1Cycle1000Lines);
+
+void BM_Parse1000Lines(benchmark::State& state) {
+    const std::string p = mixedProgram(1000);
+    for (auto _ : state) {
+        auto r = parseProgram(p, "bench.awl");
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_Parse1000Lines);
+
+} // namespace
+
+BENCHMARK_MAIN();
