@@ -276,13 +276,19 @@ void Cpu::Impl::compile(Cpu& cpu) {
             }
             const bool isJump = (in.op >= Op::Ju && in.op <= Op::Loop);
             if (isJump) {
-                if (in.target < 0) {
+                if (in.target < 0 || static_cast<size_t>(in.target) >= b.code.size()) {
                     fault(c, "jump to missing label " + in.label);
                     continue;
                 }
                 c.imm = entries[bi] + in.target;
-                if (in.op == Op::Jl)
-                    c.mask = static_cast<std::uint8_t>(in.opd.value);
+                if (in.op == Op::Jl) {
+                    // Only the unconditional jumps that really follow count.
+                    size_t n = 0;
+                    while (n < 255 && i + 1 + n < b.code.size() && b.code[i + 1 + n].op == Op::Ju)
+                        ++n;
+                    c.mask = static_cast<std::uint8_t>(
+                        std::min<size_t>(n, static_cast<size_t>(std::max(0, in.opd.value))));
+                }
             }
         }
     }
@@ -310,6 +316,14 @@ bool Cpu::load(Program program, std::string* why) {
             *why = "the program has no OB 1";
         return false;
     }
+    // Every block must end in BE so execution never runs past its code (the
+    // parser guarantees it; a program built by hand may not).
+    for (const Block& b : program.blocks)
+        if (b.code.empty() || b.code.back().op != Op::BlockEnd) {
+            if (why)
+                *why = "a block does not end with BE";
+            return false;
+        }
     auto fresh = std::make_unique<Impl>();
     fresh->prog = std::move(program);
     if (impl_) {

@@ -1339,7 +1339,9 @@ Instruction Parser::decode(const Stmt& s, const Mn& m) {
             break;
         default:
             fail(s.line, oc,
-                 "'L' loads a byte, word, double word, timer, counter or constant, not a bit");
+                 in.opd.kind == OperandKind::Bit
+                     ? "'L' loads a byte, word, double word, timer, counter or constant, not a bit"
+                     : "'L' loads a byte, word, double word, timer, counter or constant");
         }
         break;
     case Form::LoadBcd:

@@ -36,6 +36,7 @@ private slots:
     void modesAndWarmRestart();
     void loadRules();
     void memoryReset();
+    void cycleStatsFollowTheClock();
     void programsRunToCompletion_data();
     void programsRunToCompletion();
 };
@@ -807,6 +808,12 @@ void TestStlCpu::loadRules() {
     rig.cpu.runCycle();
     QCOMPARE(rig.mw(0), 2);
 
+    // A program built by hand without the closing BE is refused.
+    Program bare = parse("NOP 0");
+    bare.blocks[0].code.pop_back();
+    QVERIFY(!rig.cpu.load(std::move(bare), &why));
+    QCOMPARE(why, std::string("a block does not end with BE"));
+
     softplc::SimulatedClock c;
     softplc::Cpu empty(c);
     QVERIFY(!empty.setMode(Mode::Run, &why));
@@ -823,6 +830,19 @@ void TestStlCpu::memoryReset() {
     QCOMPARE(int(rig.cpu.markers()[0]), 0);
     QCOMPARE(rig.cpu.counterValue(0), 0);
     QVERIFY(rig.cpu.hasProgram());
+}
+
+void TestStlCpu::cycleStatsFollowTheClock() {
+    StlRig rig;
+    QVERIFY(rig.start("L MB 0\n+ 1\nT MB 0\nL MB 0\nL 2\n==I\nSPBN x\n__SLEEP 7\nx: __SLEEP 3"));
+    for (int i = 0; i < 3; ++i)
+        rig.cpu.runCycle();
+    const CycleStats st = rig.cpu.cycleStats();
+    QCOMPARE(st.cycles, 3u);
+    QCOMPARE(st.lastUs, 3000);
+    QCOMPARE(st.minUs, 3000);
+    QCOMPARE(st.maxUs, 10000);
+    QCOMPARE(st.averageUs, 16000.0 / 3);
 }
 
 // ------------------------------------------------------------ whole programs
