@@ -66,7 +66,7 @@ struct Demo {
             y += 50;
         }
         for (const char* set : {frameset::CylinderDown, frameset::CylinderUp}) {
-            TdSprite* c = add(set, 260 + 60 * (cylinders.size() - 2), 90, 50);
+            TdSprite* c = add(set, 260 + 110 * (cylinders.size() - 2), 90, 50);
             c->SetPlayLoop(false);
             cylinders.append(c);
         }
