@@ -450,6 +450,8 @@ void TstPanelControls::lightChangeWhilePressedKeepsSunkenFrame() {
     QVERIFY(insideIs(b, QStringLiteral("PbYellowOn")));
     QCOMPARE(px(b, 0, 0), platform::clGray);
     QCOMPARE(px(b, 24, 24), platform::clWhite);
+    // What the control paints is its picture, frame included.
+    QCOMPARE(b.grab().toImage().convertToFormat(QImage::Format_RGB32), b.Picture());
     mouse(&b, QEvent::MouseButtonRelease, {12, 12});
     QVERIFY(b.LightOn());
     QCOMPARE(px(b, 0, 0), Bg);
