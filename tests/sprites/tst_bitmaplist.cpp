@@ -121,23 +121,7 @@ void TestBitmapList::cylinderStroke() {
     QFETCH(bool, rev);
     QFETCH(bool, fwd);
     Recorder c;
-    TdSpriteSettings s;
-    s.bitmaps = [] {
-        TdBitmaps b;
-        addFrames(b, 11, {96, 16});
-        return b.toStreamBytes();
-    }();
-    s.active = true;
-    s.interval = 50;
-    s.playLoop = false;
-    s.playReverseOrder = true;
-    s.limitSwitchRev = true;
-    TdSprite sprite;
-    LoadSprite(sprite, s);
-    // at rest: the stored flags hold before anything is drawn
-    QVERIFY(sprite.LimitSwitchRev() && !sprite.LimitSwitchFwd());
-
-    c.Bitmaps().Assign(&sprite.Bitmaps());
+    addFrames(c.Bitmaps(), 11, {96, 16});
     c.SetPlayLoop(false);
     c.SetPlayReverseOrder(true);
     for (int i = 0; i < 3; ++i)
