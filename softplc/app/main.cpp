@@ -12,7 +12,7 @@ namespace {
 
 int runWindowed(const softplc::HeadlessOptions& /*options*/, int /*argc*/, char** /*argv*/) {
     std::cerr << "trenvik_softplc: the windowed mode is not built yet; use --headless\n";
-    return softplc::ExitUsage + 1;
+    return 2;
 }
 
 } // namespace

@@ -332,6 +332,10 @@ bool Cpu::load(Program program, std::string* why) {
         fresh->counters = impl_->counters;
     }
     fresh->compile(*this);
+    // Loaded from a mode callback in the middle of a cycle: the running
+    // code stays alive until the cycle has ended.
+    if (inCycle_)
+        retired_ = std::move(impl_);
     impl_ = std::move(fresh);
     return true;
 }
@@ -456,14 +460,17 @@ int Cpu::counterValue(int n) const {
 }
 
 bool Cpu::runCycle() {
-    if (mode_ == Mode::Stop || !impl_)
+    if (mode_ == Mode::Stop || !impl_ || inCycle_)
         return false;
     std::copy(inputs_.begin(), inputs_.end(), mem_.begin());
     const std::int64_t start = clock_.nowUs();
     impl_->cycleStartUs = start;
     impl_->executed = 0;
     stw_ = StatusWord::fromWord(startStw_);
+    inCycle_ = true;
     impl_->execute(*this);
+    inCycle_ = false;
+    retired_.reset();
     const std::int64_t elapsed = clock_.nowUs() - start;
     if (mode_ != Mode::Stop) {
         const std::int64_t charged =

@@ -199,6 +199,8 @@ private:
     std::vector<Diagnostic> diag_;
     CycleStats stats_;
     std::unique_ptr<Impl> impl_;
+    std::unique_ptr<Impl> retired_; // replaced during a cycle, freed after it
+    bool inCycle_ = false;
 
     void changeMode(Mode m, StopCause cause);
     void warmRestart();

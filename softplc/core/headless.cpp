@@ -289,7 +289,10 @@ int runHeadlessText(const HeadlessOptions& options, std::string_view text, std::
     po.mnemonics = options.mnemonics;
     ParseResult parsed = parseProgram(text, options.file.empty() ? "<program>" : options.file, po);
     if (auto* e = std::get_if<ParseError>(&parsed)) {
-        err << e->toString() << "\n";
+        err << e->toString();
+        if (!options.extended && e->message.find("extended") != std::string::npos)
+            err << " (option --selfcheck)";
+        err << "\n";
         return ExitParse;
     }
 

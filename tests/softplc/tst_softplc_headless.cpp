@@ -122,7 +122,7 @@ void TestSoftplcHeadless::exitStatuses_data() {
                                  << "prog.awl:2:3: ";
     QTest::newRow("extension off is a parse error") << "__STWRST"
                                                     << "" << int(ExitParse) << ""
-                                                    << "extended";
+                                                    << "(option --selfcheck)";
     QTest::newRow("assertion failed")
         << "L 2\nT MW 4\n__ASSERT== MW 4, 3"
         << "--selfcheck" << int(ExitAssertion) << ""

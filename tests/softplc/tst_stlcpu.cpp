@@ -814,6 +814,19 @@ void TestStlCpu::loadRules() {
     QVERIFY(!rig.cpu.load(std::move(bare), &why));
     QCOMPARE(why, std::string("a block does not end with BE"));
 
+    // A mode callback that reloads while the failing cycle is still on the
+    // stack (the next panel does this on STOP) must be safe.
+    rig.cpu.setModeCallback([&](Mode, Mode now) {
+        if (now == Mode::Stop)
+            QVERIFY(rig.cpu.load(parse("L 7\nT MW 0")));
+    });
+    rig.cpu.setMode(Mode::RunP);
+    QVERIFY(rig.cpu.load(parse("CALL SFC 46")));
+    QVERIFY(!rig.cpu.runCycle());
+    QVERIFY(rig.cpu.setMode(Mode::Run));
+    QVERIFY(rig.cpu.runCycle());
+    QCOMPARE(rig.mw(0), 7);
+
     softplc::SimulatedClock c;
     softplc::Cpu empty(c);
     QVERIFY(!empty.setMode(Mode::Run, &why));
