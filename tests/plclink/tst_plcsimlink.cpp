@@ -453,7 +453,7 @@ private slots:
     void realFaults() {
         QFETCH(QByteArray, readReply);
         link_ = std::make_unique<TfrmPLCSIMlink>();
-        link_->S7ProSim1->setCallTimeout(50ms);
+        link_->S7ProSim1->setCallTimeout(5000ms);
         RawPeer peer(QString::fromLocal8Bit(qgetenv(SocketEnv)), welcome(),
                      [&](const Message& m) -> QByteArray {
                          if (m.type == Type::WriteInputs)
@@ -466,6 +466,7 @@ private slots:
         link_->OpenLink();
         QVERIFY(global::Connected);
         global::PlcState = global::plcRun;
+        link_->S7ProSim1->setCallTimeout(50ms);
         QElapsedTimer clock;
         clock.start();
         link_->ReadOutputs();

@@ -53,6 +53,9 @@ private slots:
             QCOMPARE(t->ReadOutputByte(i, 0, 2, v), 0);
             QCOMPARE(int(v), 0xA0 + i);
         }
+        // The notice came in during the calls and waits for the event loop.
+        QCOMPARE(states.count(), 0);
+        QCOMPARE(t->pendingEvents(), 1);
         settle();
         QCOMPARE(states.count(), 1);
         QCOMPARE(states.at(0).at(0).toString(), QStringLiteral("RUN"));
@@ -136,21 +139,21 @@ private slots:
     void faults_data() {
         QTest::addColumn<RawPeer::Script>("reply");
         QTest::addColumn<QString>("reason");
-        const std::uint8_t img[16] = {};
+        static const std::uint8_t img[16] = {};
         QTest::newRow("stops answering")
             << RawPeer::Script([](const Message&) { return QByteArray(""); })
             << "no answer from the PLC within 50 ms";
         QTest::newRow("hangs up") << RawPeer::Script([](const Message&) { return QByteArray(); })
                                   << "closed the link";
-        QTest::newRow("stops inside a reply") << RawPeer::Script([&](const Message& m) {
+        QTest::newRow("stops inside a reply") << RawPeer::Script([](const Message& m) {
             QByteArray r = outputsReply(m.id, 0, img);
             r.chop(5);
             return r;
-        }) << "no answer";
+        }) << "no answer from the PLC within 50 ms";
         QTest::newRow("garbage") << RawPeer::Script([](const Message&) {
             return QByteArray("\xff\xff garbage", 10);
         }) << "frame length 65535";
-        QTest::newRow("15 output bytes") << RawPeer::Script([&](const Message& m) {
+        QTest::newRow("15 output bytes") << RawPeer::Script([](const Message& m) {
             return outputsReply(m.id, 0, std::span(img, 15));
         }) << "Outputs reply with 15 bytes";
         QTest::newRow("17 output bytes") << RawPeer::Script([](const Message& m) {
@@ -159,7 +162,7 @@ private slots:
             r[0] = char(r[0] + 1);
             return r;
         }) << "Outputs payload of 21 bytes";
-        QTest::newRow("wrong id") << RawPeer::Script([&](const Message& m) {
+        QTest::newRow("wrong id") << RawPeer::Script([](const Message& m) {
             return outputsReply(std::uint16_t(m.id + 1), 0, img);
         }) << "in answer to request";
         QTest::newRow("wrong reply type")
@@ -173,7 +176,10 @@ private slots:
         QFETCH(QString, reason);
         RawPeer peer(sock(), welcome(), reply);
         auto t = trainer();
-        t->setCallTimeout(50ms);
+        // Only a PLC that stays silent is waited for; the others answer at
+        // once, and a long deadline keeps a slow machine from turning their
+        // answer into a timeout.
+        t->setCallTimeout(reason.startsWith("no answer") ? 50ms : 5000ms);
         QSignalSpy errors(t.get(), &TS7ProSim::ConnectionError);
         QCOMPARE(t->Connect(), 0);
 
@@ -208,7 +214,12 @@ private slots:
         QFETCH(int, result);
         RawPeer peer(sock(), answer, [](const Message&) { return QByteArray(); });
         auto t = trainer();
-        t->setCallTimeout(50ms);
+        // Rows that end in silence are waited for briefly; the others answer
+        // at once and get a long deadline, so a slow machine cannot turn
+        // their answer into a timeout.
+        const bool silence = QByteArray(QTest::currentDataTag()) == "silent" ||
+                             QByteArray(QTest::currentDataTag()) == "state first";
+        t->setCallTimeout(silence ? 50ms : 5000ms);
         QSignalSpy errors(t.get(), &TS7ProSim::ConnectionError);
         QCOMPARE(t->Connect(), result);
         QVERIFY(!t->isConnected());
