@@ -26,7 +26,8 @@ struct RecordingLink : PlcLinkOps {
 
 void mouse(QWidget* w, QEvent::Type type) {
     const QPoint pos(12, 12);
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent e(type, pos, w->mapToGlobal(pos), Qt::LeftButton, held, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
 }
@@ -88,17 +89,25 @@ private slots:
         QTest::addColumn<int>("sent");
         QTest::addColumn<bool>("emergDown");
 
-        QTest::newRow("off, power on") << "off" << "power" << "on" << true << true << 1 << false;
-        QTest::newRow("on, power on again sends again")
-            << "on" << "power" << "on" << true << true << 1 << false;
-        QTest::newRow("off, emergency") << "off" << "emerg" << "stopped" << false << false << 1
-                                        << true;
-        QTest::newRow("on, emergency") << "on" << "emerg" << "stopped" << false << false << 1
-                                       << true;
-        QTest::newRow("stopped, power on is ignored")
-            << "stopped" << "power" << "stopped" << false << false << 0 << true;
+        QTest::newRow("off, power on") << "off"
+                                       << "power"
+                                       << "on" << true << true << 1 << false;
+        QTest::newRow("on, power on again sends again") << "on"
+                                                        << "power"
+                                                        << "on" << true << true << 1 << false;
+        QTest::newRow("off, emergency") << "off"
+                                        << "emerg"
+                                        << "stopped" << false << false << 1 << true;
+        QTest::newRow("on, emergency") << "on"
+                                       << "emerg"
+                                       << "stopped" << false << false << 1 << true;
+        QTest::newRow("stopped, power on is ignored") << "stopped"
+                                                      << "power"
+                                                      << "stopped" << false << false << 0 << true;
         QTest::newRow("stopped, release leaves the power off")
-            << "stopped" << "emerg" << "off" << false << false << 0 << false;
+            << "stopped"
+            << "emerg"
+            << "off" << false << false << 0 << false;
     }
 
     void powerStates() {

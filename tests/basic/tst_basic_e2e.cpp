@@ -1,0 +1,364 @@
+// The basic trainer working with the simulated PLC running the sample
+// program: the real field, switchboard and cabinet, the STL engine on a
+// simulated clock, and the sprites stepped by the test's clock. Each
+// scenario runs twice: with the engine coupled directly each tick, and
+// through the whole trainer (frame scan cycle, PLC panel, link window) over
+// the real socket to a link server serving the engine.
+
+#include "cabinet.h"
+#include "dsprite.h"
+#include "field.h"
+#include "frmmain.h"
+#include "global.h"
+#include "linktestutil.h"
+#include "msgbox.h"
+#include "plantrig.h"
+#include "plc.h"
+#include "plcrig.h"
+#include "plcsimlink.h"
+#include "swboard.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace basictest;
+
+namespace {
+
+void mouse(QWidget* w, QEvent::Type type) {
+    const QPoint pos(12, 12);
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, pos, w->mapToGlobal(pos), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// The trainer's windows and a PLC behind one of the two couplings.
+class Rig {
+public:
+    virtual ~Rig() = default;
+    virtual void tick() = 0;
+
+    void ticks(int n) {
+        for (int i = 0; i < n; ++i)
+            tick();
+    }
+    // Press, hold for a tick, release, and give the PLC a tick to answer.
+    void push(TZMPushButton* b) {
+        mouse(b, QEvent::MouseButtonPress);
+        tick();
+        mouse(b, QEvent::MouseButtonRelease);
+        tick();
+    }
+    void clickSelector(TZMSelector* s) {
+        mouse(s, QEvent::MouseButtonPress);
+        mouse(s, QEvent::MouseButtonRelease);
+        tick();
+    }
+    static bool out(int byteNo, int bitNo) { return global::OutputBit(byteNo, bitNo); }
+
+    TfrmField* field = nullptr;
+    TfrmSwitchboard* sb = nullptr;
+    TfrmCabinet* cab = nullptr;
+    std::unique_ptr<AnimationClock> anim;
+    CpuPlc plc;
+};
+
+class EngineRig : public Rig {
+public:
+    EngineRig() {
+        field = m_field.get();
+        sb = m_sb.get();
+        cab = m_cab.get();
+        anim = std::make_unique<AnimationClock>(field->Sprites());
+    }
+    void tick() override {
+        plc.exchange();
+        plantTick(*field, sb, *anim);
+    }
+
+private:
+    std::unique_ptr<TfrmSwitchboard> m_sb = std::make_unique<TfrmSwitchboard>();
+    std::unique_ptr<TfrmField> m_field = std::make_unique<TfrmField>();
+    std::unique_ptr<TfrmCabinet> m_cab = std::make_unique<TfrmCabinet>();
+};
+
+class SocketRig : public Rig {
+public:
+    explicit SocketRig(const QString& socketPath) : m_port(plc), m_server(m_port) {
+        m_listening = m_server.listen(socketPath);
+        m_main = std::make_unique<TfrmMain>();
+        m_panel = new TfrmPLC();
+        m_link = std::make_unique<TfrmPLCSIMlink>();
+        sb = new TfrmSwitchboard();
+        field = new TfrmField();
+        cab = new TfrmCabinet(m_main.get());
+        TrainerWindows w;
+        w.plcWindow = m_panel;
+        w.plc = m_panel;
+        w.link = m_link.get();
+        w.switchboardWindow = sb;
+        w.switchboard = sb;
+        w.fieldWindow = field;
+        w.field = field;
+        w.cabinet = cab;
+        m_main->Attach(w);
+        anim = std::make_unique<AnimationClock>(field->Sprites());
+    }
+    ~SocketRig() override {
+        m_link.reset(); // the link closes before the windows go
+        m_main.reset();
+    }
+    bool connect() {
+        if (!m_listening)
+            return false;
+        m_link->OpenLink();
+        linktest::settle(); // the PLC's state notice
+        return global::Connected && global::PlcState == global::plcRun;
+    }
+    void tick() override {
+        m_main->ScanCycle();
+        anim->sync();
+        anim->advance(25);
+    }
+    TfrmPLC* panel() const { return m_panel; }
+
+private:
+    CpuPort m_port;
+    linktest::ServerThread m_server;
+    bool m_listening = false;
+    std::unique_ptr<TfrmMain> m_main;
+    TfrmPLC* m_panel = nullptr;
+    std::unique_ptr<TfrmPLCSIMlink> m_link;
+};
+
+QString programPath() {
+    return QStringLiteral(TRENVIK_EXAMPLES_DIR "/basic_trainer.awl");
+}
+
+// The switches of byte 6 and 7 that came on since the last call, by name.
+class SwitchEdges {
+public:
+    QStringList take() {
+        QStringList on;
+        for (int byteNo = 6; byteNo <= 7; ++byteNo)
+            for (int bitNo = 0; bitNo < 8; ++bitNo) {
+                const bool now = global::InputBit(byteNo, bitNo);
+                const bool was = (m_last[std::size_t(byteNo - 6)] >> bitNo) & 1;
+                if (now && !was)
+                    on << QStringLiteral("E%1.%2").arg(byteNo).arg(bitNo);
+            }
+        m_last = {global::InputImage[6], global::InputImage[7]};
+        return on;
+    }
+
+private:
+    std::array<std::uint8_t, 2> m_last{};
+};
+
+} // namespace
+
+class TestBasicEndToEnd : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    std::unique_ptr<platform::RecordingMessageBoxes> boxes;
+    std::unique_ptr<Rig> rig;
+
+    // Builds the rig of the current data row, PLC loaded and in RUN.
+    bool makeRig() {
+        QFETCH(bool, socket);
+        if (socket) {
+            auto s = std::make_unique<SocketRig>(dir.filePath(QStringLiteral("plc.sock")));
+            rig = std::move(s);
+        } else {
+            rig = std::make_unique<EngineRig>();
+        }
+        if (!rig->plc.load(programPath())) {
+            qWarning("%s", qPrintable(rig->plc.error));
+            return false;
+        }
+        if (socket && !static_cast<SocketRig*>(rig.get())->connect())
+            return false;
+        rig->ticks(4); // the cylinders report home
+        return true;
+    }
+
+    void transports() {
+        QTest::addColumn<bool>("socket");
+        QTest::newRow("engine coupled directly") << false;
+        QTest::newRow("over the link socket") << true;
+    }
+
+    // Runs until done() or the cap, recording limit-switch edges; the
+    // cylinders that meet at one point never leave their rest together.
+    QStringList runCycle(const std::function<bool()>& done, int cap, int* ticksTaken) {
+        SwitchEdges edges;
+        edges.take();
+        QStringList seen;
+        int t = 0;
+        for (; t < cap && !done(); ++t) {
+            rig->tick();
+            seen += edges.take();
+            int out = 0;
+            for (int c = 4; c <= 7; ++c)
+                out += rig->field->CylinderPosition(c) > 0 ? 1 : 0;
+            if (out > 1)
+                return {QStringLiteral("collision at tick %1").arg(t)};
+        }
+        *ticksTaken = t;
+        return seen;
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv(linkproto::SocketEnv, QFile::encodeName(dir.filePath(QStringLiteral("plc.sock"))));
+    }
+    void init() {
+        global::Reset();
+        boxes = std::make_unique<platform::RecordingMessageBoxes>();
+    }
+    void cleanup() {
+        rig.reset();
+        boxes.reset();
+    }
+
+    void motorsAndOverload_data() { transports(); }
+    void motorsAndOverload() {
+        QVERIFY(makeRig());
+        Rig& r = *rig;
+
+        // Without power the forward button does nothing.
+        r.push(r.sb->btnE2_2);
+        QVERIFY(!r.out(8, 1));
+        mouse(r.sb->btnPowerOn, QEvent::MouseButtonPress);
+        mouse(r.sb->btnPowerOn, QEvent::MouseButtonRelease);
+        r.ticks(2);
+        QVERIFY(r.out(12, 5)); // M1 stop light: the motor stands
+
+        r.push(r.sb->btnE2_2);
+        QVERIFY(r.out(8, 1));
+        QCOMPARE(r.field->Motor(1), TfrmField::MotorState::Forward);
+        QVERIFY(r.sb->btnE2_2->LightOn());
+        const int frame = r.field->sprM1->BitmapIndex();
+        r.ticks(6); // 150 ms: two dial steps
+        QCOMPARE(r.field->sprM1->BitmapIndex(), (frame + 2) % 8);
+        r.push(r.sb->btnE2_0); // reverse while running forward: refused
+        QCOMPARE(r.field->Motor(1), TfrmField::MotorState::Forward);
+
+        // The overload relay trips: the motor stops, the alarm blinks.
+        r.cab->chkRT1->click();
+        r.tick();
+        QVERIFY(!r.out(8, 1));
+        QCOMPARE(r.field->Motor(1), TfrmField::MotorState::Stopped);
+        QSet<bool> light;
+        for (int i = 0; i < 60; ++i) {
+            r.tick();
+            light << r.out(12, 3);
+        }
+        QCOMPARE(light, (QSet<bool>{true, false}));
+        QVERIFY(r.sb->btnE1_5->LightOn() == r.out(12, 3));
+
+        // Relay reset: steady light until acknowledged; no restart before.
+        r.cab->chkRT1->click();
+        light.clear();
+        for (int i = 0; i < 45; ++i) {
+            r.tick();
+            light << r.out(12, 3);
+        }
+        QCOMPARE(light, QSet<bool>{true});
+        r.push(r.sb->btnE2_2);
+        QVERIFY(!r.out(8, 1));
+        r.push(r.sb->btnE1_5);
+        QVERIFY(!r.out(12, 3));
+        QCOMPARE(r.field->Motor(1), TfrmField::MotorState::Stopped);
+        r.push(r.sb->btnE2_2);
+        QCOMPARE(r.field->Motor(1), TfrmField::MotorState::Forward);
+
+        // Emergency stop: everything stops; after release and power on the
+        // motors stay off until started again.
+        r.push(r.sb->btnE3_1);
+        QCOMPARE(r.field->Motor(4), TfrmField::MotorState::Forward);
+        r.sb->btnEmerg->click();
+        r.tick();
+        QCOMPARE(r.field->Motor(1), TfrmField::MotorState::Stopped);
+        QCOMPARE(r.field->Motor(4), TfrmField::MotorState::Stopped);
+        QVERIFY(!r.out(8, 1) && !r.out(8, 6));
+        r.sb->btnEmerg->click();
+        mouse(r.sb->btnPowerOn, QEvent::MouseButtonPress);
+        mouse(r.sb->btnPowerOn, QEvent::MouseButtonRelease);
+        r.ticks(2);
+        QVERIFY(!r.out(8, 1) && !r.out(8, 6));
+        QVERIFY(boxes->shown.isEmpty());
+        QVERIFY2(r.plc.cpu.mode() == softplc::Mode::Run, r.plc.stopReason().c_str());
+
+        QFETCH(bool, socket);
+        if (socket) {
+            // The PLC panel follows: RUN lit, the output columns AB8..AB15
+            // show this tick's outputs.
+            auto* panel = static_cast<SocketRig&>(r).panel();
+            QCOMPARE(panel->RunLed(), platform::clLime);
+            QVERIFY(std::equal(global::OutputImage.begin() + 8, global::OutputImage.end(),
+                               global::ShownOutputs.begin() + 8));
+            QVERIFY(global::OutputImage[13] != 0); // stop lights of the standing motors
+        }
+    }
+
+    void automaticCycles_data() { transports(); }
+    void automaticCycles() {
+        QVERIFY(makeRig());
+        Rig& r = *rig;
+        mouse(r.sb->btnPowerOn, QEvent::MouseButtonPress);
+        mouse(r.sb->btnPowerOn, QEvent::MouseButtonRelease);
+        r.clickSelector(r.sb->selE1_0); // automatic
+        r.push(r.sb->btnE1_3);          // cycle start without operation on: nothing
+        QVERIFY(!r.out(12, 0));
+        r.push(r.sb->btnE1_2); // start operation
+        QVERIFY(r.out(12, 2));
+
+        // Type 1, one cycle: started, stop pressed at once, finishes at home.
+        r.push(r.sb->btnE1_3);
+        QVERIFY(r.out(12, 0));
+        QVERIFY(r.sb->btnE1_3->LightOn());
+        r.push(r.sb->btnE1_4);
+        QVERIFY(!r.out(12, 0));
+        QVERIFY(r.out(12, 1)); // finishing the cycle
+        int taken = 0;
+        auto finished = [&] { return !r.out(12, 1) && global::InputImage[6] == 0x55; };
+        QStringList edges = runCycle(finished, 400, &taken);
+        QCOMPARE(edges, (QStringList{"E6.1", "E6.3", "E6.2", "E6.0"}));
+        QVERIFY2(taken < 400, "the cycle did not finish");
+        r.ticks(40);
+        QCOMPARE(global::InputImage[6], std::uint8_t(0x55)); // no new cycle
+        QCOMPARE(global::InputImage[7], std::uint8_t(0x15));
+
+        // Type 2: C3 out, C4..C7 out and back in turn, C3 back.
+        r.clickSelector(r.sb->selE1_1);
+        r.push(r.sb->btnE1_3);
+        r.push(r.sb->btnE1_4);
+        auto finished2 = [&] {
+            return !r.out(12, 1) && global::InputImage[6] == 0x55 && global::InputImage[7] == 0x15;
+        };
+        edges = runCycle(finished2, 800, &taken);
+        QCOMPARE(edges, (QStringList{"E6.5", "E6.7", "E6.6", "E7.1", "E7.0", "E7.3", "E7.2", "E7.5",
+                                     "E7.4", "E6.4"}));
+        QVERIFY2(taken < 800, "the cycle did not finish");
+
+        // Back to manual: cycles cannot start; the buttons move the cylinders.
+        r.clickSelector(r.sb->selE1_0);
+        r.push(r.sb->btnE4_6); // C4 toggles out
+        r.ticks(25);
+        QVERIFY(r.sb->btnE4_6->LightOn()); // lit at its end position
+        r.push(r.sb->btnE4_7);             // C5 may not meet C4
+        r.ticks(25);
+        QCOMPARE(r.field->CylinderPosition(5), 0);
+        QVERIFY2(r.plc.cpu.mode() == softplc::Mode::Run, r.plc.stopReason().c_str());
+    }
+};
+
+QTEST_MAIN(TestBasicEndToEnd)
+#include "tst_basic_e2e.moc"
