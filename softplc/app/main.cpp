@@ -1,21 +1,14 @@
-// trenvik_softplc: the simulated PLC. With --headless it runs an STL
-// program on a simulated clock and exits with a status that tells how the
-// program ended; the windowed mode plugs in at runWindowed().
+// trenvik_softplc: the simulated PLC. Without options it opens the CPU
+// panel and serves the trainers over the local link; with --headless it runs
+// an STL program on a simulated clock and exits with a status that tells how
+// the program ended.
 
 #include "headless.h"
+#include "windowed.h"
 
 #include <iostream>
 #include <string>
 #include <vector>
-
-namespace {
-
-int runWindowed(const softplc::HeadlessOptions& /*options*/, int /*argc*/, char** /*argv*/) {
-    std::cerr << "trenvik_softplc: the windowed mode is not built yet; use --headless\n";
-    return 2;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -31,5 +24,5 @@ int main(int argc, char** argv) {
     }
     if (options->headless)
         return softplc::runHeadless(*options, std::cout, std::cerr);
-    return runWindowed(*options, argc, argv);
+    return softplc::runWindowed(*options, argc, argv);
 }

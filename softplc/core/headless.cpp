@@ -120,7 +120,11 @@ std::optional<MemoryRef> parseMemoryRef(std::string_view text) {
 }
 
 std::string usageText() {
-    return "usage: trenvik_softplc --headless [options] <program.awl>\n"
+    return "usage: trenvik_softplc [--run|--runp] [--min-cycle=MS] [options] [<program.awl>]\n"
+           "       trenvik_softplc --headless [options] <program.awl>\n"
+           "  --run               start the panel in RUN (default STOP)\n"
+           "  --runp              start the panel in RUN-P\n"
+           "  --min-cycle=MS      panel: minimum time between cycle starts (default 10)\n"
            "  --cycles=N          run at most N cycles (default 1000)\n"
            "  --period=MS         simulated time between cycle starts (default 10)\n"
            "  --cycle-time=MS     cycle monitoring time (default 150)\n"
@@ -166,6 +170,16 @@ std::optional<HeadlessOptions> parseCommandLine(const std::vector<std::string>& 
             o.realTime = true;
         } else if (a == "--quiet") {
             o.quiet = true;
+        } else if (a == "--run") {
+            o.start = HeadlessOptions::Start::Run;
+        } else if (a == "--runp") {
+            o.start = HeadlessOptions::Start::RunP;
+        } else if (takeValue("--min-cycle")) {
+            if (!parseNumber(value, 10000, n) || n == 0) {
+                error = "--min-cycle needs milliseconds from 1 to 10000";
+                return std::nullopt;
+            }
+            o.minCycleMs = static_cast<std::int64_t>(n);
         } else if (takeValue("--cycles")) {
             if (!parseNumber(value, 1000000000ULL, n) || n == 0) {
                 error = "--cycles needs a number from 1 to 1000000000";

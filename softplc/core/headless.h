@@ -1,8 +1,10 @@
 #pragma once
 // Running a program without a window: command-line options and the run
-// itself, kept apart from main() so tests call it directly.
+// itself, kept apart from main() so tests call it directly. The same options
+// serve the windowed program, which adds --run, --runp and --min-cycle.
 //
 //   trenvik_softplc --headless [options] <program.awl>
+//   trenvik_softplc [--run|--runp] [--min-cycle=MS] [options] [<program.awl>]
 //
 // Exit statuses (HeadlessExit): 0 the program ran its cycles or stopped by
 // CALL SFC 46; 1 usage error or unreadable file; 2 parse error; 3 failed
@@ -49,6 +51,10 @@ struct HeadlessOptions {
     std::vector<std::pair<MemoryRef, std::uint32_t>> presets;
     std::vector<MemoryRef> prints;
     bool quiet = false;
+    // Windowed program only: the mode to start in (STOP unless --run or
+    // --runp), the minimum time between cycle starts.
+    enum class Start { Stop, Run, RunP } start = Start::Stop;
+    std::int64_t minCycleMs = 10;
 };
 
 // Parses argv[1..]. On a usage error returns nullopt and sets `error`.

@@ -1,0 +1,328 @@
+#include "softplcmodel.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+namespace softplc {
+
+QString linkStateText(Mode m) {
+    switch (m) {
+    case Mode::Run:
+        return QStringLiteral("RUN");
+    case Mode::RunP:
+        return QStringLiteral("RUNP");
+    case Mode::Stop:
+        break;
+    }
+    return QStringLiteral("STOP");
+}
+
+namespace {
+
+bool isFault(StopCause c) {
+    return c == StopCause::Assertion || c == StopCause::RuntimeError || c == StopCause::CycleTime;
+}
+
+Cpu::Config cpuConfig(const SoftPlc::Options& o) {
+    Cpu::Config c;
+    c.cycleLimitUs = o.cycleLimitUs;
+    return c;
+}
+
+} // namespace
+
+SoftPlc::SoftPlc(Clock& clock, Options options, Pacing pacing)
+    : clock_(clock), opt_(std::move(options)), pacing_(pacing), cpu_(clock_, cpuConfig(opt_)),
+      wallAtStart_(QDateTime::currentDateTime()), clockAtStart_(clock_.nowUs()) {
+    cpu_.setModeCallback([this](Mode from, Mode to) { onMode(from, to); });
+}
+
+SoftPlc::~SoftPlc() {
+    stop();
+    cpu_.setModeCallback({});
+}
+
+void SoftPlc::start() {
+    if (pacing_ != Pacing::Thread || thread_.joinable())
+        return;
+    {
+        std::lock_guard l(cmdMutex_);
+        quit_ = false;
+    }
+    thread_ = std::thread([this] { threadMain(); });
+}
+
+void SoftPlc::stop() {
+    if (!thread_.joinable())
+        return;
+    {
+        std::lock_guard l(cmdMutex_);
+        quit_ = true;
+    }
+    cmdCv_.notify_all();
+    thread_.join();
+}
+
+void SoftPlc::post(Command c) {
+    if (pacing_ == Pacing::Manual) {
+        c();
+        harvest();
+        return;
+    }
+    {
+        std::lock_guard l(cmdMutex_);
+        commands_.push_back(std::move(c));
+    }
+    cmdCv_.notify_all();
+}
+
+void SoftPlc::threadMain() {
+    using SC = std::chrono::steady_clock;
+    std::unique_lock lk(cmdMutex_);
+    SC::time_point next = SC::now();
+    bool wasStopped = true;
+    for (;;) {
+        // Commands run between two cycles; those queued before a stop are
+        // still applied, so nothing the window asked for is lost.
+        while (!commands_.empty()) {
+            Command c = std::move(commands_.front());
+            commands_.pop_front();
+            lk.unlock();
+            c();
+            harvest();
+            lk.lock();
+        }
+        if (quit_)
+            break;
+        if (cpu_.mode() == Mode::Stop) {
+            wasStopped = true;
+            cmdCv_.wait(lk, [&] { return quit_ || !commands_.empty(); });
+            continue;
+        }
+        const SC::time_point now = SC::now();
+        if (wasStopped) {
+            next = now;
+            wasStopped = false;
+        }
+        if (now < next) {
+            cmdCv_.wait_until(lk, next, [&] { return quit_ || !commands_.empty(); });
+            continue;
+        }
+        lk.unlock();
+        runCycleNow();
+        lk.lock();
+        next += std::chrono::microseconds(opt_.minCycleUs);
+        // Behind by more than a cycle (a long cycle, a suspended process):
+        // start again from now instead of catching up in a burst.
+        const SC::time_point after = SC::now();
+        if (next < after - std::chrono::microseconds(opt_.minCycleUs))
+            next = after;
+    }
+}
+
+bool SoftPlc::step() {
+    if (pacing_ != Pacing::Manual || cpu_.mode() == Mode::Stop)
+        return false;
+    runCycleNow();
+    return cpu_.mode() != Mode::Stop;
+}
+
+void SoftPlc::runCycleNow() {
+    {
+        std::lock_guard l(ioMutex_);
+        std::copy(pendingInputs_.begin(), pendingInputs_.end(), cpu_.inputs().begin());
+    }
+    cpu_.runCycle();
+    {
+        std::lock_guard l(ioMutex_);
+        std::copy_n(cpu_.outputs().begin(), LinkBytes, snap_.outputs.begin());
+        std::copy_n(cpu_.processInputs(), LinkBytes, snap_.inputs.begin());
+        snap_.stats = cpu_.cycleStats();
+    }
+    if (!cpu_.diagnostics().empty())
+        harvest();
+}
+
+void SoftPlc::onMode(Mode, Mode to) {
+    // Runs on the CPU's thread, inside setMode or a cycle. The outputs are
+    // already 0 when the CPU stopped: publish them before the state goes out,
+    // so a trainer that reads after the notice sees them.
+    {
+        std::lock_guard l(ioMutex_);
+        std::copy_n(cpu_.outputs().begin(), LinkBytes, snap_.outputs.begin());
+        snap_.mode = to;
+        snap_.stopCause = cpu_.stopCause();
+        snap_.fault = to == Mode::Stop && isFault(cpu_.stopCause());
+    }
+    notifyState(to);
+}
+
+void SoftPlc::notifyState(Mode m) {
+    std::lock_guard l(listenerMutex_);
+    if (listener_)
+        listener_(m);
+}
+
+void SoftPlc::setStateListener(std::function<void(Mode)> listener) {
+    std::lock_guard l(listenerMutex_);
+    listener_ = std::move(listener);
+}
+
+void SoftPlc::harvest() {
+    const auto& diags = cpu_.diagnostics();
+    {
+        std::lock_guard l(entriesMutex_);
+        for (const Diagnostic& d : diags) {
+            PanelEntry e;
+            e.time = wallAtStart_.addMSecs((d.timeUs - clockAtStart_) / 1000);
+            const bool stop = d.cause == StopCause::Sfc46 || isFault(d.cause);
+            e.kind = isFault(d.cause)                                      ? PanelEntry::Error
+                     : stop || d.cause == StopCause::Requested || d.cause == StopCause::None
+                         ? PanelEntry::State
+                         : PanelEntry::Info;
+            e.text = (stop ? QStringLiteral("STOP: ") : QString()) +
+                     QString::fromStdString(d.toString());
+            pushEntry(std::move(e));
+        }
+    }
+    const bool any = !diags.empty();
+    cpu_.clearDiagnostics();
+    {
+        std::lock_guard l(ioMutex_);
+        snap_.mode = cpu_.mode();
+        snap_.stopCause = cpu_.stopCause();
+        snap_.fault = snap_.mode == Mode::Stop && isFault(snap_.stopCause);
+        snap_.hasProgram = cpu_.hasProgram();
+        snap_.stats = cpu_.cycleStats();
+    }
+    if (any)
+        emit changed();
+}
+
+void SoftPlc::pushEntry(PanelEntry e) {
+    entries_.push_front(std::move(e));
+    while (int(entries_.size()) > std::max(1, opt_.entriesKept))
+        entries_.pop_back();
+}
+
+void SoftPlc::addEntry(PanelEntry::Kind kind, const QString& text) {
+    {
+        std::lock_guard l(entriesMutex_);
+        pushEntry({QDateTime::currentDateTime(), kind, text});
+    }
+    emit changed();
+}
+
+QList<PanelEntry> SoftPlc::entries() const {
+    std::lock_guard l(entriesMutex_);
+    return QList<PanelEntry>(entries_.begin(), entries_.end());
+}
+
+SoftPlc::Snapshot SoftPlc::snapshot() const {
+    std::lock_guard l(ioMutex_);
+    return snap_;
+}
+
+void SoftPlc::readOutputs(LinkImage& out) const {
+    std::lock_guard l(ioMutex_);
+    out = snap_.outputs;
+}
+
+void SoftPlc::writeInputs(int first, std::span<const std::uint8_t> bytes) {
+    if (first < 0 || first >= LinkBytes)
+        return;
+    const std::size_t n = std::min(bytes.size(), std::size_t(LinkBytes - first));
+    std::lock_guard l(ioMutex_);
+    std::copy_n(bytes.begin(), n, pendingInputs_.begin() + first);
+}
+
+void SoftPlc::setSwitch(KeySwitch position) {
+    switch_ = position == KeySwitch::MRes ? KeySwitch::Stop : position;
+    switch (position) {
+    case KeySwitch::RunP:
+    case KeySwitch::Run:
+        post([this, m = position == KeySwitch::Run ? Mode::Run : Mode::RunP] {
+            const Mode before = cpu_.mode();
+            std::string why;
+            if (!cpu_.setMode(m, &why)) {
+                addEntry(PanelEntry::Error,
+                         QStringLiteral("%1 refused: %2").arg(modeName(m), QString::fromStdString(why)));
+                return;
+            }
+            if (before != Mode::Stop && before != m)
+                addEntry(PanelEntry::State, QStringLiteral("mode %1").arg(modeName(m)));
+        });
+        break;
+    case KeySwitch::Stop:
+        post([this] { cpu_.setMode(Mode::Stop); });
+        break;
+    case KeySwitch::MRes:
+        post([this] {
+            cpu_.setMode(Mode::Stop);
+            cpu_.memoryReset();
+            {
+                std::lock_guard l(ioMutex_);
+                pendingInputs_.fill(0);
+                snap_.inputs.fill(0);
+                snap_.outputs.fill(0);
+            }
+            // The trainer hears STOP again: its lamps are right whatever
+            // it believed before.
+            notifyState(Mode::Stop);
+        });
+        break;
+    }
+}
+
+bool SoftPlc::loadFile(const QString& path) {
+    chosen_ = path;
+    const QString name = QFileInfo(path).fileName();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        addEntry(PanelEntry::Error,
+                 QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
+        return false;
+    }
+    if (f.size() > opt_.maxFileBytes) {
+        addEntry(PanelEntry::Error,
+                 QStringLiteral("%1 is too large for a program (%2 bytes)").arg(path).arg(f.size()));
+        return false;
+    }
+    const QByteArray text = f.read(opt_.maxFileBytes + 1);
+    ParseResult r = parseProgram(std::string_view(text.constData(), std::size_t(text.size())),
+                                 name.toStdString(), opt_.parse);
+    if (auto* e = std::get_if<ParseError>(&r)) {
+        addEntry(PanelEntry::Error,
+                 QStringLiteral("not loaded: %1").arg(QString::fromStdString(e->toString())));
+        return false;
+    }
+    auto program = std::make_shared<Program>(std::get<Program>(std::move(r)));
+    post([this, program, path, name] {
+        std::string why;
+        if (!cpu_.load(std::move(*program), &why)) {
+            addEntry(PanelEntry::Error, QStringLiteral("%1 not loaded: %2")
+                                            .arg(name, QString::fromStdString(why)));
+            return;
+        }
+        {
+            std::lock_guard l(ioMutex_);
+            snap_.programFile = path;
+            snap_.hasProgram = true;
+        }
+        addEntry(PanelEntry::Info, QStringLiteral("program %1 loaded").arg(name));
+    });
+    return true;
+}
+
+bool SoftPlc::reload() {
+    if (chosen_.isEmpty()) {
+        addEntry(PanelEntry::Error, QStringLiteral("no program file chosen yet"));
+        return false;
+    }
+    return loadFile(chosen_);
+}
+
+} // namespace softplc

@@ -1,0 +1,170 @@
+#pragma once
+// The simulated PLC behind the panel: a Cpu, the thread that paces its
+// cycles, the process image the link exchanges, and the diagnostic buffer
+// the panel shows. No widgets.
+//
+//   softplc::SteadyClock clock;
+//   softplc::SoftPlc plc(clock, {});          // Pacing::Thread
+//   plc.loadFile("examples/blink_echo.awl");
+//   plc.setSwitch(softplc::KeySwitch::Run);   // applied at the next cycle boundary
+//   plc.start();                              // the CPU thread begins
+//
+// Threads: the window calls the commands (setSwitch, memoryReset, loadFile,
+// reload); they are queued and the CPU thread applies them between two
+// cycles, so the window never waits for a cycle. The link calls readOutputs
+// and writeInputs from its own thread; both only copy bytes under a lock.
+// Inputs written by the link land in the input image at the next cycle
+// start; output reads answer from the output image of the last completed
+// cycle (all 0 in STOP).
+//
+// Pacing::Manual is for tests: no thread; a command is applied at once and
+// step() runs one cycle on the caller's thread.
+
+#include "cpu.h"
+#include "program.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <span>
+#include <thread>
+
+namespace softplc {
+
+// The CPU's mode selector.
+enum class KeySwitch : std::uint8_t { RunP, Run, Stop, MRes };
+
+// "STOP", "RUN", "RUNP": the state texts of the link.
+QString linkStateText(Mode m);
+
+struct PanelEntry {
+    enum Kind : std::uint8_t { Info, State, Error };
+    QDateTime time;
+    Kind kind = Info;
+    QString text;
+};
+
+class SoftPlc : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int LinkBytes = 16;
+    using LinkImage = std::array<std::uint8_t, LinkBytes>;
+    enum class Pacing { Thread, Manual };
+
+    struct Options {
+        std::int64_t minCycleUs = 10'000;    // time between cycle starts
+        std::int64_t cycleLimitUs = 150'000; // cycle-time monitoring
+        ParseOptions parse;
+        std::int64_t maxFileBytes = 4 << 20; // larger files are refused unread
+        int entriesKept = 200;
+    };
+
+    // What the panel shows; copied under the lock.
+    struct Snapshot {
+        Mode mode = Mode::Stop;
+        StopCause stopCause = StopCause::None;
+        bool fault = false; // SF: stopped by an error
+        bool hasProgram = false;
+        QString programFile; // path of the program loaded last
+        CycleStats stats;
+        LinkImage inputs{};  // EB 0..15 as the last cycle took them
+        LinkImage outputs{}; // AB 0..15 as the last cycle published them
+    };
+
+    SoftPlc(Clock& clock, Options options, Pacing pacing = Pacing::Thread);
+    ~SoftPlc() override;
+    SoftPlc(const SoftPlc&) = delete;
+    SoftPlc& operator=(const SoftPlc&) = delete;
+
+    // Starts the CPU thread (Pacing::Thread). Idempotent.
+    void start();
+    // Stops the CPU thread after the cycle in progress.
+    void stop();
+
+    // The selector: RUN-P and RUN ask for that mode (a warm restart from
+    // STOP), STOP stops, MRES goes through STOP, resets the memory and
+    // springs back to STOP.
+    void setSwitch(KeySwitch position);
+    KeySwitch switchPosition() const { return switch_; }
+
+    // Reads and parses the file now; a program that parses is handed to the
+    // CPU at the next cycle boundary (refused in RUN). A file that cannot be
+    // read or parsed leaves the loaded program as it is and adds an error
+    // entry with file:line:column. Returns whether the file parsed.
+    bool loadFile(const QString& path);
+    // Loads the file chosen last again; false when there is none.
+    bool reload();
+    QString chosenFile() const { return chosen_; }
+
+    // Manual pacing (commands are applied at once): runs one cycle if the
+    // CPU is not in STOP. Returns false when it ran none or the cycle ended
+    // in STOP.
+    bool step();
+
+    Snapshot snapshot() const;
+    // The diagnostic buffer, newest first.
+    QList<PanelEntry> entries() const;
+    // Adds an entry from any thread (the link reports its trainers here).
+    void addEntry(PanelEntry::Kind kind, const QString& text);
+
+    // The link's access, from any thread.
+    void readOutputs(LinkImage& out) const;
+    void writeInputs(int first, std::span<const std::uint8_t> bytes);
+
+    // Called on the CPU's thread after every change of the operating state
+    // and after a memory reset, with the new mode. Replacing it waits for a
+    // call in progress.
+    void setStateListener(std::function<void(Mode)> listener);
+
+    Mode mode() const { return snapshot().mode; }
+    const Options& options() const { return opt_; }
+
+signals:
+    // The mode or the diagnostic buffer changed (emitted on any thread).
+    void changed();
+
+private:
+    using Command = std::function<void()>;
+    void post(Command c);
+    void runCycleNow();
+    void harvest();            // CPU diagnostics -> entries, snapshot update
+    void onMode(Mode from, Mode to);
+    void notifyState(Mode m);
+    void threadMain();
+    void pushEntry(PanelEntry e); // entriesMutex_ held
+
+    Clock& clock_;
+    Options opt_;
+    Pacing pacing_;
+    Cpu cpu_;
+    KeySwitch switch_ = KeySwitch::Stop;
+    QString chosen_; // window thread only
+    QDateTime wallAtStart_;
+    std::int64_t clockAtStart_ = 0;
+
+    mutable std::mutex ioMutex_; // image and snapshot
+    LinkImage pendingInputs_{};
+    Snapshot snap_;
+
+    mutable std::mutex entriesMutex_;
+    std::deque<PanelEntry> entries_; // newest first
+
+    std::mutex listenerMutex_;
+    std::function<void(Mode)> listener_;
+
+    std::mutex cmdMutex_;
+    std::condition_variable cmdCv_;
+    std::deque<Command> commands_;
+    bool quit_ = false;
+    std::thread thread_;
+};
+
+} // namespace softplc

@@ -1,0 +1,435 @@
+#include "softplcpanel.h"
+
+#include "canvas.h"
+#include "softplclink.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <cmath>
+
+using platform::TColor;
+
+namespace softplc {
+
+namespace {
+
+constexpr TColor FaceColour = platform::rgb(0, 64, 64);
+constexpr TColor LedOff = platform::rgb(72, 84, 84);
+constexpr TColor LedYellow = platform::rgb(255, 210, 0);
+constexpr TColor TextDark = platform::rgb(0, 0, 0);
+constexpr TColor TextError = platform::rgb(176, 0, 0);
+constexpr TColor TextState = platform::rgb(0, 0, 128);
+constexpr TColor TextInfo = platform::rgb(64, 64, 64);
+
+const QRect FaceRect(6, 6, 166, 388);
+const QRect BadgeRect(16, 18, 86, 19);
+// LED squares and their names, top to bottom.
+constexpr int LedLeft = 20, LedTop = 74, LedStep = 20, LedSize = 11;
+const char* const LedNames[] = {"SF", "DC5V", "RUN", "STOP"};
+const QRect SwitchRect(14, 176, 150, 118);
+
+// The key switch: the knob's centre and the positions' labels.
+constexpr QPointF KnobCentre(44, 59);
+constexpr double KnobRadius = 27;
+const QRect LabelRects[4] = {QRect(86, 4, 60, 20), QRect(86, 32, 60, 20), QRect(86, 64, 60, 20),
+                             QRect(86, 94, 60, 20)};
+
+QRect ledRect(int i) {
+    return QRect(LedLeft, LedTop + i * LedStep, LedSize, LedSize);
+}
+
+// A shape of the classic class library: black outline, filled inside.
+void drawShape(QPainter& p, const QRect& r, TColor fill) {
+    p.fillRect(r, platform::toQColor(platform::clBlack));
+    p.fillRect(r.adjusted(1, 1, -1, -1), platform::toQColor(fill));
+}
+
+QString msText(std::int64_t us) {
+    return QString::number(double(us) / 1000.0, 'f', 3) + QStringLiteral(" ms");
+}
+
+QString hexRow(const SoftPlc::LinkImage& img) {
+    QStringList out;
+    for (std::uint8_t b : img)
+        out << QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+    return out.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+// ----- the key switch -----------------------------------------------------
+
+TModeSwitch::TModeSwitch(QWidget* parent) : QWidget(parent) {
+    setFixedSize(SwitchRect.size());
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(QStringLiteral("Mode selector: click a position"));
+}
+
+QString TModeSwitch::PositionName(KeySwitch p) {
+    switch (p) {
+    case KeySwitch::RunP:
+        return QStringLiteral("RUN-P");
+    case KeySwitch::Run:
+        return QStringLiteral("RUN");
+    case KeySwitch::Stop:
+        return QStringLiteral("STOP");
+    case KeySwitch::MRes:
+        break;
+    }
+    return QStringLiteral("MRES");
+}
+
+void TModeSwitch::SetPosition(KeySwitch p) {
+    if (p == m_position)
+        return;
+    m_position = p;
+    update();
+}
+
+std::optional<KeySwitch> TModeSwitch::PositionAt(QPoint p) {
+    for (int i = 0; i < 4; ++i)
+        if (LabelRects[i].adjusted(-4, -3, 4, 3).contains(p))
+            return KeySwitch(i);
+    // On the knob: the position whose label lies nearest in angle.
+    const QPointF d = QPointF(p) - KnobCentre;
+    if (std::hypot(d.x(), d.y()) > KnobRadius + 6 || d.x() <= 0)
+        return std::nullopt;
+    const double a = std::atan2(d.y(), d.x());
+    int best = 0;
+    double bestDiff = 1e9;
+    for (int i = 0; i < 4; ++i) {
+        const QPointF c = QPointF(LabelRects[i].left(), LabelRects[i].center().y()) - KnobCentre;
+        const double diff = std::abs(std::atan2(c.y(), c.x()) - a);
+        if (diff < bestDiff) {
+            bestDiff = diff;
+            best = i;
+        }
+    }
+    return KeySwitch(best);
+}
+
+void TModeSwitch::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton)
+        return;
+    if (auto pos = PositionAt(e->position().toPoint()))
+        emit turned(*pos);
+}
+
+void TModeSwitch::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    // Recessed plate.
+    p.setPen(QPen(QColor(0, 32, 32), 1));
+    p.setBrush(QColor(0, 52, 52));
+    p.drawRoundedRect(QRectF(0.5, 0.5, width() - 1, height() - 1), 6, 6);
+
+    // Ticks from the rim towards each label, the chosen one lit.
+    p.setFont(platform::pixelFont(QStringLiteral("Arial"), 11, true));
+    for (int i = 0; i < 4; ++i) {
+        const QRect r = LabelRects[i];
+        const QPointF target(r.left() - 2, r.center().y() + 0.5);
+        const QPointF dir = (target - KnobCentre) / std::hypot((target - KnobCentre).x(),
+                                                               (target - KnobCentre).y());
+        const bool on = int(m_position) == i;
+        p.setPen(QPen(on ? QColor(255, 255, 255) : QColor(0, 150, 150), on ? 2.0 : 1.2));
+        p.drawLine(KnobCentre + dir * (KnobRadius + 3), KnobCentre + dir * (KnobRadius + 9));
+        p.setPen(on ? QColor(255, 255, 255) : QColor(120, 190, 190));
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, PositionName(KeySwitch(i)));
+    }
+
+    // The knob: a dark disc with a bevelled rim.
+    QRadialGradient rim(KnobCentre - QPointF(8, 8), KnobRadius * 1.6);
+    rim.setColorAt(0, QColor(110, 110, 110));
+    rim.setColorAt(1, QColor(20, 20, 20));
+    p.setPen(QPen(QColor(0, 0, 0), 1.5));
+    p.setBrush(rim);
+    p.drawEllipse(KnobCentre, KnobRadius, KnobRadius);
+    p.setBrush(QColor(38, 38, 38));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(KnobCentre, KnobRadius - 6, KnobRadius - 6);
+
+    // The key, turned towards the chosen label.
+    const QRect r = LabelRects[int(m_position)];
+    const QPointF target(r.left(), r.center().y() + 0.5);
+    const double angle = std::atan2(target.y() - KnobCentre.y(), target.x() - KnobCentre.x());
+    p.save();
+    p.translate(KnobCentre);
+    p.rotate(angle * 180.0 / M_PI);
+    QLinearGradient key(0, -5, 0, 5);
+    key.setColorAt(0, QColor(235, 235, 225));
+    key.setColorAt(1, QColor(150, 150, 140));
+    p.setBrush(key);
+    p.setPen(QPen(QColor(40, 40, 40), 1));
+    p.drawRoundedRect(QRectF(-KnobRadius + 8, -4.5, 2 * KnobRadius - 12, 9), 3, 3);
+    p.setBrush(QColor(40, 40, 40));
+    p.drawEllipse(QPointF(KnobRadius - 9, 0), 2, 2); // pointer mark
+    p.restore();
+}
+
+// ----- the window ---------------------------------------------------------
+
+TfrmSoftPlc::TfrmSoftPlc(SoftPlc& plc, QWidget* parent) : QWidget(parent), plc_(plc) {
+    setWindowTitle(QStringLiteral("Trenvik simulated PLC"));
+    setFixedSize(ClientWidth, ClientHeight);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, platform::toQColor(platform::clSilver));
+    setPalette(pal);
+    const QFont normal = platform::pixelFont(QStringLiteral("Arial"), 12);
+    const QFont bold = platform::pixelFont(QStringLiteral("Arial"), 12, true);
+    const QFont mono = platform::pixelFont(QStringLiteral("Courier New"), 12, true);
+    setFont(normal);
+
+    selMode = new TModeSwitch(this);
+    selMode->move(SwitchRect.topLeft());
+    selMode->SetPosition(plc_.switchPosition());
+    connect(selMode, &TModeSwitch::turned, this, &TfrmSoftPlc::TurnSwitch);
+
+    auto label = [&](int x, int y, int w, int h, const QFont& f) {
+        auto* l = new QLabel(this);
+        l->setGeometry(x, y, w, h);
+        l->setFont(f);
+        l->setTextFormat(Qt::PlainText);
+        return l;
+    };
+    const int x = 186, w = ClientWidth - x - 8;
+    auto* caption = label(x, 10, 60, 22, bold);
+    caption->setText(QStringLiteral("Program:"));
+    labProgram = label(x + 62, 10, 230, 22, bold);
+    btnOpen = new QPushButton(QStringLiteral("Open..."), this);
+    btnOpen->setGeometry(ClientWidth - 8 - 2 * 76 - 6, 8, 76, 26);
+    btnReload = new QPushButton(QStringLiteral("Reload"), this);
+    btnReload->setGeometry(ClientWidth - 8 - 76, 8, 76, 26);
+    connect(btnOpen, &QPushButton::clicked, this, &TfrmSoftPlc::OpenClick);
+    connect(btnReload, &QPushButton::clicked, this, &TfrmSoftPlc::ReloadClick);
+
+    labCycle = label(x, 44, w, 18, normal);
+    labLink = label(x, 64, w, 18, normal);
+    labLink->setTextFormat(Qt::PlainText);
+
+    auto* io = new QLabel(this);
+    io->setGeometry(x, 90, w, 48);
+    io->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    io->setAutoFillBackground(true);
+    QPalette ioPal = io->palette();
+    ioPal.setColor(QPalette::Window, platform::toQColor(FaceColour));
+    io->setPalette(ioPal);
+    labInputs = label(x + 8, 95, w - 16, 18, mono);
+    labOutputs = label(x + 8, 115, w - 16, 18, mono);
+    for (QLabel* l : {labInputs, labOutputs}) {
+        QPalette lp = l->palette();
+        lp.setColor(QPalette::WindowText, QColor(0, 255, 0));
+        l->setPalette(lp);
+    }
+
+    auto* diagCaption = label(x, 148, w, 18, bold);
+    diagCaption->setText(QStringLiteral("Diagnostic buffer (newest first)"));
+    lstDiag = new QListWidget(this);
+    lstDiag->setGeometry(x, 168, w, ClientHeight - 168 - 8);
+    lstDiag->setFont(platform::pixelFont(QStringLiteral("Arial"), 12));
+    lstDiag->setSelectionMode(QAbstractItemView::NoSelection);
+    lstDiag->setFocusPolicy(Qt::NoFocus);
+    lstDiag->setWordWrap(true);
+
+    ChooseFile = [this] {
+        const QString start = QFileInfo(plc_.chosenFile()).absolutePath();
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Open an STL program"), start,
+                                            QStringLiteral("STL programs (*.awl *.stl *.txt);;"
+                                                           "All files (*)"));
+    };
+
+    connect(&plc_, &SoftPlc::changed, this, &TfrmSoftPlc::refresh, Qt::QueuedConnection);
+    tmrRefresh = new QTimer(this);
+    tmrRefresh->setInterval(100);
+    connect(tmrRefresh, &QTimer::timeout, this, &TfrmSoftPlc::refresh);
+    tmrRefresh->start();
+    setLink(nullptr);
+    refresh();
+}
+
+TfrmSoftPlc::~TfrmSoftPlc() = default;
+
+void TfrmSoftPlc::setLink(SoftPlcLink* link, const QString& statusWhenDown) {
+    if (link_)
+        disconnect(link_, nullptr, this, nullptr);
+    link_ = link;
+    linkDown_ = statusWhenDown;
+    trainer_ = false;
+    if (link_) {
+        connect(link_, &SoftPlcLink::trainerChanged, this, &TfrmSoftPlc::setTrainer,
+                Qt::QueuedConnection);
+        trainer_ = link_->hasTrainer();
+    }
+    setTrainer(trainer_);
+}
+
+void TfrmSoftPlc::setTrainer(bool connected) {
+    trainer_ = connected;
+    if (!link_ || !link_->isListening())
+        labLink->setText(QStringLiteral("Link: not available") +
+                         (linkDown_.isEmpty() ? QString() : QStringLiteral(": ") + linkDown_));
+    else if (trainer_)
+        labLink->setText(QStringLiteral("Link: trainer connected"));
+    else
+        labLink->setText(QStringLiteral("Link: waiting for a trainer (%1)").arg(link_->socketPath()));
+    labLink->setToolTip(link_ ? link_->socketPath() : QString());
+}
+
+void TfrmSoftPlc::TurnSwitch(KeySwitch to) {
+    plc_.setSwitch(to);
+    selMode->SetPosition(plc_.switchPosition());
+    refresh();
+}
+
+void TfrmSoftPlc::OpenClick() {
+    const QString path = ChooseFile ? ChooseFile() : QString();
+    if (path.isEmpty())
+        return;
+    plc_.loadFile(path);
+    refresh();
+}
+
+void TfrmSoftPlc::ReloadClick() {
+    plc_.reload();
+    refresh();
+}
+
+void TfrmSoftPlc::refresh() {
+    const SoftPlc::Snapshot s = plc_.snapshot();
+
+    const bool running = s.mode != Mode::Stop;
+    const TColor sf = s.fault ? platform::clRed : LedOff;
+    const TColor run = running ? platform::clLime : LedOff;
+    const TColor stop = running ? LedOff : LedYellow;
+    if (sf != ledSf_ || run != ledRun_ || stop != ledStop_ || !shownOnce_) {
+        ledSf_ = sf;
+        ledRun_ = run;
+        ledStop_ = stop;
+        update(QRect(LedLeft - 1, LedTop - 1, LedSize + 2, 4 * LedStep));
+    }
+
+    // Loading is possible in STOP and RUN-P only, as on the CPU.
+    const bool canLoad = s.mode != Mode::Run;
+    btnOpen->setEnabled(canLoad);
+    btnReload->setEnabled(canLoad && !plc_.chosenFile().isEmpty());
+    btnReload->setToolTip(plc_.chosenFile());
+
+    if (!shownOnce_ || s.programFile != shown_.programFile || s.hasProgram != shown_.hasProgram) {
+        const QString name = s.hasProgram ? QFileInfo(s.programFile).fileName()
+                                          : QStringLiteral("(none)");
+        labProgram->setText(name);
+        labProgram->setToolTip(s.programFile);
+        setWindowTitle(s.hasProgram ? QStringLiteral("Trenvik simulated PLC - %1").arg(name)
+                                    : QStringLiteral("Trenvik simulated PLC"));
+    }
+    const QString cycle =
+        s.stats.cycles == 0
+            ? QStringLiteral("Cycle time: no cycle yet (minimum %1)")
+                  .arg(msText(plc_.options().minCycleUs))
+            : QStringLiteral("Cycle time: last %1   min %2   max %3")
+                  .arg(msText(s.stats.lastUs), msText(s.stats.minUs), msText(s.stats.maxUs));
+    if (labCycle->text() != cycle)
+        labCycle->setText(cycle);
+    const QString in = QStringLiteral("EB0..15  ") + hexRow(s.inputs);
+    const QString out = QStringLiteral("AB0..15  ") + hexRow(s.outputs);
+    if (labInputs->text() != in)
+        labInputs->setText(in);
+    if (labOutputs->text() != out)
+        labOutputs->setText(out);
+
+    const QList<PanelEntry> entries = plc_.entries();
+    const bool same = entries.size() == shownEntries_.size() &&
+                      (entries.isEmpty() || (entries.first().text == shownEntries_.first().text &&
+                                             entries.first().time == shownEntries_.first().time &&
+                                             entries.last().text == shownEntries_.last().text));
+    if (!same) {
+        lstDiag->clear();
+        for (const PanelEntry& e : entries) {
+            auto* item = new QListWidgetItem(
+                e.time.toString(QStringLiteral("HH:mm:ss.zzz")) + QStringLiteral("  ") + e.text,
+                lstDiag);
+            item->setForeground(platform::toQColor(e.kind == PanelEntry::Error   ? TextError
+                                                   : e.kind == PanelEntry::State ? TextState
+                                                                                 : TextInfo));
+        }
+        shownEntries_ = entries;
+    }
+    shown_ = s;
+    shownOnce_ = true;
+}
+
+TColor TfrmSoftPlc::LedColour(const QString& name) const {
+    if (name == QLatin1String("SF"))
+        return ledSf_;
+    if (name == QLatin1String("RUN"))
+        return ledRun_;
+    if (name == QLatin1String("STOP"))
+        return ledStop_;
+    if (name == QLatin1String("DC5V"))
+        return platform::clLime;
+    return LedOff;
+}
+
+QString TfrmSoftPlc::ProgramText() const {
+    return labProgram->text();
+}
+QString TfrmSoftPlc::CycleText() const {
+    return labCycle->text();
+}
+QString TfrmSoftPlc::LinkText() const {
+    return labLink->text();
+}
+QString TfrmSoftPlc::ImageText() const {
+    return labInputs->text() + QLatin1Char('\n') + labOutputs->text();
+}
+
+void TfrmSoftPlc::paintEvent(QPaintEvent* e) {
+    QPainter p(this);
+    p.setClipRegion(e->region());
+    p.fillRect(rect(), platform::toQColor(platform::clSilver));
+
+    // The CPU face.
+    drawShape(p, FaceRect, FaceColour);
+
+    // The badge, raised, in teal.
+    p.fillRect(BadgeRect, platform::toQColor(platform::clTeal));
+    p.setPen(platform::toQColor(platform::clWhite));
+    p.drawLine(BadgeRect.topLeft(), BadgeRect.topRight() - QPoint(1, 0));
+    p.drawLine(BadgeRect.topLeft(), BadgeRect.bottomLeft() - QPoint(0, 1));
+    p.setPen(platform::toQColor(platform::clGray));
+    p.drawLine(BadgeRect.bottomLeft(), BadgeRect.bottomRight());
+    p.drawLine(BadgeRect.topRight(), BadgeRect.bottomRight());
+    p.setPen(platform::toQColor(platform::clWhite));
+    p.setFont(platform::pixelFont(QStringLiteral("Arial"), 12, true));
+    p.drawText(BadgeRect, Qt::AlignCenter, QStringLiteral("TRENVIK"));
+    p.setFont(platform::pixelFont(QStringLiteral("Arial"), 11));
+    p.setPen(QColor(150, 210, 210));
+    p.drawText(QRect(16, 42, 150, 14), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("CPU  simulated PLC"));
+
+    // Status LEDs with their names.
+    const TColor leds[4] = {ledSf_, platform::clLime, ledRun_, ledStop_};
+    p.setFont(platform::pixelFont(QStringLiteral("Arial"), 11));
+    for (int i = 0; i < 4; ++i) {
+        drawShape(p, ledRect(i), leds[i]);
+        p.setPen(platform::toQColor(platform::clWhite));
+        p.drawText(QRect(LedLeft + LedSize + 8, LedTop + i * LedStep - 2, 60, LedSize + 4),
+                   Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(LedNames[i]));
+    }
+
+    // Slot lines at the foot of the face, like a module's ventilation.
+    p.setPen(QColor(0, 40, 40));
+    for (int y = 310; y < 380; y += 7)
+        p.drawLine(22, y, 156, y);
+    p.setPen(QColor(0, 96, 96));
+    for (int y = 311; y < 381; y += 7)
+        p.drawLine(22, y, 156, y);
+}
+
+} // namespace softplc

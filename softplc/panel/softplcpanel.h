@@ -1,0 +1,112 @@
+#pragma once
+// The simulated PLC's window: the front of a CPU (badge, LEDs SF, DC5V,
+// RUN, STOP and the key switch RUN-P / RUN / STOP / MRES) beside the loaded
+// program with "Open..." and "Reload", the cycle time, the link, the first
+// sixteen input and output bytes, and the diagnostic buffer, newest first.
+//
+// The window only sends commands to the SoftPlc and shows its snapshot; it
+// refreshes from a 100 ms timer and whenever the PLC reports a change, and
+// refresh() may be called directly (tests).
+
+#include "colour.h"
+#include "softplcmodel.h"
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTimer;
+
+namespace softplc {
+
+class SoftPlcLink;
+
+// The CPU's mode selector: a key turned to one of four positions, set by a
+// click on a position's label (or anywhere in its sector).
+class TModeSwitch : public QWidget {
+    Q_OBJECT
+public:
+    explicit TModeSwitch(QWidget* parent = nullptr);
+    KeySwitch Position() const { return m_position; }
+    // Shows a position; emits nothing.
+    void SetPosition(KeySwitch p);
+    // The position a click at this point chooses, if any.
+    static std::optional<KeySwitch> PositionAt(QPoint p);
+    static QString PositionName(KeySwitch p);
+
+signals:
+    void turned(KeySwitch to);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    KeySwitch m_position = KeySwitch::Stop;
+};
+
+class TfrmSoftPlc : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int ClientWidth = 640;
+    static constexpr int ClientHeight = 400;
+
+    explicit TfrmSoftPlc(SoftPlc& plc, QWidget* parent = nullptr);
+    ~TfrmSoftPlc() override;
+
+    // Tells the window about the link it shows (may be null: no link).
+    void setLink(SoftPlcLink* link, const QString& statusWhenDown = {});
+
+    // The operator's actions.
+    void TurnSwitch(KeySwitch to);
+    void OpenClick();
+    void ReloadClick();
+    // Where "Open..." asks for the file; the default is a file dialog.
+    // Returns an empty text when the user cancels.
+    std::function<QString()> ChooseFile;
+
+    // Reads the PLC's snapshot and entries and updates what changed.
+    void refresh();
+
+    // Observation points (tests, screenshots).
+    TModeSwitch* ModeSwitch() const { return selMode; }
+    QPushButton* OpenButton() const { return btnOpen; }
+    QPushButton* ReloadButton() const { return btnReload; }
+    QListWidget* DiagnosticList() const { return lstDiag; }
+    platform::TColor LedColour(const QString& name) const;
+    QString ProgramText() const;
+    QString CycleText() const;
+    QString LinkText() const;
+    QString ImageText() const; // "EB ... / AB ..."
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void setTrainer(bool connected);
+
+    SoftPlc& plc_;
+    SoftPlcLink* link_ = nullptr;
+    QString linkDown_;
+    bool trainer_ = false;
+    TModeSwitch* selMode;
+    QPushButton* btnOpen;
+    QPushButton* btnReload;
+    QLabel* labProgram;
+    QLabel* labCycle;
+    QLabel* labLink;
+    QLabel* labInputs;
+    QLabel* labOutputs;
+    QListWidget* lstDiag;
+    QTimer* tmrRefresh;
+    SoftPlc::Snapshot shown_;
+    bool shownOnce_ = false;
+    QList<PanelEntry> shownEntries_;
+    platform::TColor ledSf_ = 0, ledRun_ = 0, ledStop_ = 0;
+};
+
+} // namespace softplc
