@@ -1,0 +1,129 @@
+// One full scan tick of the basic trainer: the frame's ScanCycle with the
+// PLC panel, field, switchboard and the link open over the real socket to a
+// link server whose PLC runs the sample program one cycle per output read.
+// The machine is kept busy (motors running, automatic cycles of type 2,
+// cylinders stepping between ticks), so lamps, LEDs and limit switches
+// change as in use. Reports the median tick.
+
+#include "cabinet.h"
+#include "field.h"
+#include "frmmain.h"
+#include "global.h"
+#include "linktestutil.h"
+#include "msgbox.h"
+#include "plantrig.h"
+#include "plc.h"
+#include "plcrig.h"
+#include "plcsimlink.h"
+#include "swboard.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// A press held for one tick (the PLC samples its inputs once per cycle).
+void clickOn(QWidget* w, const std::function<void()>& tick) {
+    const QPoint pos(12, 12);
+    QMouseEvent down(QEvent::MouseButtonPress, pos, w->mapToGlobal(pos), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &down);
+    tick();
+    QMouseEvent up(QEvent::MouseButtonRelease, pos, w->mapToGlobal(pos), Qt::LeftButton,
+                   Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &up);
+    tick();
+}
+
+void BM_ScanCycle(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plc.sock"));
+    qputenv(linkproto::SocketEnv, QFile::encodeName(path));
+    global::Reset();
+    platform::RecordingMessageBoxes boxes;
+
+    basictest::CpuPlc plc;
+    if (!plc.load(QStringLiteral(TRENVIK_EXAMPLES_DIR "/basic_trainer.awl"))) {
+        state.SkipWithError(qPrintable(plc.error));
+        return;
+    }
+    basictest::CpuPort port(plc);
+    linktest::ServerThread server(port);
+    if (!server.listen(path)) {
+        state.SkipWithError("link server");
+        return;
+    }
+
+    auto main = std::make_unique<TfrmMain>();
+    auto* panel = new TfrmPLC();
+    auto link = std::make_unique<TfrmPLCSIMlink>();
+    auto* sb = new TfrmSwitchboard();
+    auto* field = new TfrmField();
+    auto* cab = new TfrmCabinet(main.get());
+    TrainerWindows w;
+    w.plcWindow = panel;
+    w.plc = panel;
+    w.link = link.get();
+    w.switchboardWindow = sb;
+    w.switchboard = sb;
+    w.fieldWindow = field;
+    w.field = field;
+    w.cabinet = cab;
+    main->Attach(w);
+    basictest::AnimationClock anim(field->Sprites());
+    link->OpenLink();
+    linktest::settle();
+    if (!global::Connected) {
+        state.SkipWithError("no link");
+        return;
+    }
+    auto tick = [&] {
+        main->ScanCycle();
+        anim.sync();
+        anim.advance(25);
+    };
+    // Power on, motors M1 and M4..M6 running, automatic cycles of type 2.
+    for (QWidget* c : std::initializer_list<QWidget*>{sb->btnPowerOn, sb->btnE2_2, sb->btnE3_1,
+                                                      sb->btnE3_3, sb->btnE3_5, sb->selE1_0,
+                                                      sb->selE1_1, sb->btnE1_2, sb->btnE1_3})
+        clickOn(c, tick);
+
+    std::vector<double> us;
+    us.reserve(100000);
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        main->ScanCycle();
+        const auto t1 = std::chrono::steady_clock::now();
+        const double d = std::chrono::duration<double, std::micro>(t1 - t0).count();
+        us.push_back(d);
+        state.SetIterationTime(d / 1e6);
+        anim.sync();
+        anim.advance(25);
+    }
+    std::sort(us.begin(), us.end());
+    state.counters["median_us"] = us.empty() ? 0 : us[us.size() / 2];
+    state.counters["p99_us"] = us.empty() ? 0 : us[us.size() * 99 / 100];
+    state.counters["moving"] = global::InputImage[6] != 0x55 || global::InputImage[7] != 0x15;
+    if (!boxes.shown.isEmpty())
+        state.SkipWithError(qPrintable(boxes.shown.first().text));
+    link.reset();
+    main.reset();
+}
+BENCHMARK(BM_ScanCycle)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
