@@ -51,8 +51,8 @@ private:
 
     SoftPlc& plc_;
     QThread thread_;
-    QObject* ctx_ = nullptr;   // lives on the link thread
-    Port* port_ = nullptr;     // touched on the link thread only
+    QObject* ctx_ = nullptr;       // lives on the link thread
+    Port* port_ = nullptr;         // touched on the link thread only
     LinkServer* server_ = nullptr; // likewise
     QString path_;
     QString error_;

@@ -179,7 +179,7 @@ void SoftPlc::harvest() {
             PanelEntry e;
             e.time = wallAtStart_.addMSecs((d.timeUs - clockAtStart_) / 1000);
             const bool stop = d.cause == StopCause::Sfc46 || isFault(d.cause);
-            e.kind = isFault(d.cause)                                      ? PanelEntry::Error
+            e.kind = isFault(d.cause) ? PanelEntry::Error
                      : stop || d.cause == StopCause::Requested || d.cause == StopCause::None
                          ? PanelEntry::State
                          : PanelEntry::Info;
@@ -248,8 +248,9 @@ void SoftPlc::setSwitch(KeySwitch position) {
             const Mode before = cpu_.mode();
             std::string why;
             if (!cpu_.setMode(m, &why)) {
-                addEntry(PanelEntry::Error,
-                         QStringLiteral("%1 refused: %2").arg(modeName(m), QString::fromStdString(why)));
+                addEntry(
+                    PanelEntry::Error,
+                    QStringLiteral("%1 refused: %2").arg(modeName(m), QString::fromStdString(why)));
                 return;
             }
             if (before != Mode::Stop && before != m)
@@ -287,8 +288,9 @@ bool SoftPlc::loadFile(const QString& path) {
         return false;
     }
     if (f.size() > opt_.maxFileBytes) {
-        addEntry(PanelEntry::Error,
-                 QStringLiteral("%1 is too large for a program (%2 bytes)").arg(path).arg(f.size()));
+        addEntry(
+            PanelEntry::Error,
+            QStringLiteral("%1 is too large for a program (%2 bytes)").arg(path).arg(f.size()));
         return false;
     }
     const QByteArray text = f.read(opt_.maxFileBytes + 1);
@@ -303,8 +305,8 @@ bool SoftPlc::loadFile(const QString& path) {
     post([this, program, path, name] {
         std::string why;
         if (!cpu_.load(std::move(*program), &why)) {
-            addEntry(PanelEntry::Error, QStringLiteral("%1 not loaded: %2")
-                                            .arg(name, QString::fromStdString(why)));
+            addEntry(PanelEntry::Error,
+                     QStringLiteral("%1 not loaded: %2").arg(name, QString::fromStdString(why)));
             return;
         }
         {

@@ -135,7 +135,7 @@ private:
     using Command = std::function<void()>;
     void post(Command c);
     void runCycleNow();
-    void harvest();            // CPU diagnostics -> entries, snapshot update
+    void harvest(); // CPU diagnostics -> entries, snapshot update
     void onMode(Mode from, Mode to);
     void notifyState(Mode m);
     void threadMain();

@@ -134,8 +134,8 @@ void TModeSwitch::paintEvent(QPaintEvent*) {
     for (int i = 0; i < 4; ++i) {
         const QRect r = LabelRects[i];
         const QPointF target(r.left() - 2, r.center().y() + 0.5);
-        const QPointF dir = (target - KnobCentre) / std::hypot((target - KnobCentre).x(),
-                                                               (target - KnobCentre).y());
+        const QPointF dir = (target - KnobCentre) /
+                            std::hypot((target - KnobCentre).x(), (target - KnobCentre).y());
         const bool on = int(m_position) == i;
         p.setPen(QPen(on ? QColor(255, 255, 255) : QColor(0, 150, 150), on ? 2.0 : 1.2));
         p.drawLine(KnobCentre + dir * (KnobRadius + 3), KnobCentre + dir * (KnobRadius + 9));
@@ -277,7 +277,8 @@ void TfrmSoftPlc::setTrainer(bool connected) {
     else if (trainer_)
         labLink->setText(QStringLiteral("Link: trainer connected"));
     else
-        labLink->setText(QStringLiteral("Link: waiting for a trainer (%1)").arg(link_->socketPath()));
+        labLink->setText(
+            QStringLiteral("Link: waiting for a trainer (%1)").arg(link_->socketPath()));
     labLink->setToolTip(link_ ? link_->socketPath() : QString());
 }
 
@@ -321,8 +322,8 @@ void TfrmSoftPlc::refresh() {
     btnReload->setToolTip(plc_.chosenFile());
 
     if (!shownOnce_ || s.programFile != shown_.programFile || s.hasProgram != shown_.hasProgram) {
-        const QString name = s.hasProgram ? QFileInfo(s.programFile).fileName()
-                                          : QStringLiteral("(none)");
+        const QString name =
+            s.hasProgram ? QFileInfo(s.programFile).fileName() : QStringLiteral("(none)");
         labProgram->setText(name);
         labProgram->setToolTip(s.programFile);
         setWindowTitle(s.hasProgram ? QStringLiteral("Trenvik simulated PLC - %1").arg(name)
@@ -351,9 +352,9 @@ void TfrmSoftPlc::refresh() {
     if (!same) {
         lstDiag->clear();
         for (const PanelEntry& e : entries) {
-            auto* item = new QListWidgetItem(
-                e.time.toString(QStringLiteral("HH:mm:ss.zzz")) + QStringLiteral("  ") + e.text,
-                lstDiag);
+            auto* item = new QListWidgetItem(e.time.toString(QStringLiteral("HH:mm:ss.zzz")) +
+                                                 QStringLiteral("  ") + e.text,
+                                             lstDiag);
             item->setForeground(platform::toQColor(e.kind == PanelEntry::Error   ? TextError
                                                    : e.kind == PanelEntry::State ? TextState
                                                                                  : TextInfo));

@@ -212,7 +212,8 @@ void TestSoftplcHeadless::binaryEndToEnd_data() {
     QTest::newRow("usage error") << QStringList{"--headless", "--bogus", "x.awl"} << "" << 1
                                  << "usage:";
     QTest::newRow("help") << QStringList{"--help"} << "" << 0 << "exit status";
-    QTest::newRow("windowed mode not built") << QStringList{} << "" << 2 << "windowed mode";
+    QTest::newRow("panel option refused before any window")
+        << QStringList{"--run", "--min-cycle=0"} << "" << 1 << "--min-cycle";
 }
 
 void TestSoftplcHeadless::binaryEndToEnd() {

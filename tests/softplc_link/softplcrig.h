@@ -12,7 +12,8 @@
 namespace plcrig {
 
 // Swaps EB 0..7 onto AB 8..15 and EB 8..15 onto AB 0..7.
-inline const char* const Echo = "L ED 0\nT AD 8\nL ED 4\nT AD 12\nL ED 8\nT AD 0\nL ED 12\nT AD 4\n";
+inline const char* const Echo =
+    "L ED 0\nT AD 8\nL ED 4\nT AD 12\nL ED 8\nT AD 0\nL ED 12\nT AD 4\n";
 // AB 0 = 42 / 7: two programs told apart by their output.
 inline const char* const FortyTwo = "L 42\nT AB 0\n";
 inline const char* const Seven = "L 7\nT AB 0\n";

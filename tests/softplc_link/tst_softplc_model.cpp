@@ -71,9 +71,8 @@ void TestSoftPlcModel::keySwitch_data() {
     QTest::newRow("STOP, RUN, RUN-P, STOP")
         << true << "RUN RUNP STOP"
         << "RUN RUNP STOP" << int(Mode::Stop) << "STOP by request";
-    QTest::newRow("RUN-P to RUN is no restart")
-        << true << "RUNP RUN"
-        << "RUNP RUN" << int(Mode::Run) << "mode RUN";
+    QTest::newRow("RUN-P to RUN is no restart") << true << "RUNP RUN"
+                                                << "RUNP RUN" << int(Mode::Run) << "mode RUN";
     QTest::newRow("same position twice") << true << "RUN RUN"
                                          << "RUN" << int(Mode::Run) << "warm restart, RUN";
     QTest::newRow("RUN without a program")
@@ -210,13 +209,12 @@ void TestSoftPlcModel::faultsStopTheCpu_data() {
     QTest::addColumn<bool>("fault");
     QTest::addColumn<QString>("entry");
 
-    QTest::newRow("runaway program") << QByteArray(plcrig::Runaway) << true
-                                     << "STOP: p.awl:1: 'SPA x': cycle time exceeded";
-    QTest::newRow("runtime error")
-        << QByteArray("L 1\nT AB 0\nL EB 128\n") << true
-        << "STOP: p.awl:3: 'L EB 128': address EB 128 is outside";
-    QTest::newRow("CALL SFC 46 is no fault") << QByteArray("L 1\nT AB 0\nCALL SFC 46\n") << false
-                                            << "STOP: p.awl:3:";
+    QTest::newRow("runaway program")
+        << QByteArray(plcrig::Runaway) << true << "STOP: p.awl:1: 'SPA x': cycle time exceeded";
+    QTest::newRow("runtime error") << QByteArray("L 1\nT AB 0\nL EB 128\n") << true
+                                   << "STOP: p.awl:3: 'L EB 128': address EB 128 is outside";
+    QTest::newRow("CALL SFC 46 is no fault")
+        << QByteArray("L 1\nT AB 0\nCALL SFC 46\n") << false << "STOP: p.awl:3:";
 }
 
 void TestSoftPlcModel::faultsStopTheCpu() {
