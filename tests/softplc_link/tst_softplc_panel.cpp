@@ -1,0 +1,233 @@
+// The simulated PLC's window: the key switch and its LEDs, clicks on the
+// key, "Open..." and "Reload" with good and bad files, the diagnostic
+// buffer's order, the cycle time and the link line. The CPU is stepped by
+// hand; nothing waits for a timer.
+
+#include "msgbox.h"
+#include "softplclink.h"
+#include "softplcpanel.h"
+#include "softplcrig.h"
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace softplc;
+using platform::TColor;
+using plcrig::Files;
+using plcrig::ManualPlc;
+
+namespace {
+
+constexpr TColor Off = platform::rgb(72, 84, 84);
+constexpr TColor Yellow = platform::rgb(255, 210, 0);
+
+KeySwitch keyOf(const QString& t) {
+    return t == "RUN"    ? KeySwitch::Run
+           : t == "RUNP" ? KeySwitch::RunP
+           : t == "STOP" ? KeySwitch::Stop
+                         : KeySwitch::MRes;
+}
+
+QStringList listTexts(const QListWidget* l) {
+    QStringList out;
+    for (int i = 0; i < l->count(); ++i)
+        out << l->item(i)->text().mid(14); // after "HH:mm:ss.zzz  "
+    return out;
+}
+
+} // namespace
+
+class TestSoftPlcPanel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void keySwitchAndLeds_data();
+    void keySwitchAndLeds();
+    void clicksTurnTheKey_data();
+    void clicksTurnTheKey();
+    void openAndReload();
+    void diagnosticBufferNewestFirst();
+    void cycleTimeImageAndLink();
+};
+
+void TestSoftPlcPanel::keySwitchAndLeds_data() {
+    QTest::addColumn<QByteArray>("program");
+    QTest::addColumn<QString>("turns"); // empty: none
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("leds"); // RUN STOP SF: 1 lit, 0 dark
+    QTest::addColumn<bool>("canLoad");
+
+    const QByteArray p = plcrig::FortyTwo;
+    QTest::newRow("starts in STOP") << p << ""
+                                    << "STOP"
+                                    << "010" << true;
+    QTest::newRow("RUN: no loading") << p << "RUN"
+                                     << "RUN"
+                                     << "100" << false;
+    QTest::newRow("RUN-P: loading allowed") << p << "RUNP"
+                                            << "RUNP"
+                                            << "100" << true;
+    QTest::newRow("back to STOP") << p << "RUN STOP"
+                                  << "STOP"
+                                  << "010" << true;
+    QTest::newRow("MRES springs back to STOP") << p << "RUN MRES"
+                                               << "STOP"
+                                               << "010" << true;
+    QTest::newRow("runaway lights SF") << QByteArray(plcrig::Runaway) << "RUNP"
+                                       << "RUNP"
+                                       << "011" << true;
+    QTest::newRow("SF stays lit in STOP until a restart")
+        << QByteArray(plcrig::Runaway) << "RUNP STOP"
+        << "STOP"
+        << "011" << true;
+}
+
+void TestSoftPlcPanel::keySwitchAndLeds() {
+    QFETCH(QByteArray, program);
+    QFETCH(QString, turns);
+    QFETCH(QString, key);
+    QFETCH(QString, leds);
+    QFETCH(bool, canLoad);
+    Files files;
+    ManualPlc m;
+    TfrmSoftPlc w(*m.plc);
+    w.ChooseFile = [&] { return files.write("p.awl", program); };
+    w.OpenClick();
+    for (const QString& t : turns.split(' ', Qt::SkipEmptyParts)) {
+        w.TurnSwitch(keyOf(t));
+        m.step();
+    }
+    w.refresh();
+    QCOMPARE(w.ModeSwitch()->Position(), keyOf(key));
+    QCOMPARE(w.LedColour("RUN"), leds[0] == '1' ? platform::clLime : Off);
+    QCOMPARE(w.LedColour("STOP"), leds[1] == '1' ? Yellow : Off);
+    QCOMPARE(w.LedColour("SF"), leds[2] == '1' ? platform::clRed : Off);
+    QCOMPARE(w.OpenButton()->isEnabled(), canLoad);
+    QCOMPARE(w.ReloadButton()->isEnabled(), canLoad);
+}
+
+void TestSoftPlcPanel::clicksTurnTheKey_data() {
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QString>("key"); // "STOP" also when the click misses
+
+    QTest::newRow("RUN-P label") << QPoint(100, 14) << "RUNP";
+    QTest::newRow("RUN label") << QPoint(100, 42) << "RUN";
+    QTest::newRow("MRES label") << QPoint(100, 104) << "STOP"; // springs back
+    QTest::newRow("knob, upper right") << QPoint(62, 40) << "RUNP";
+    QTest::newRow("left of the knob") << QPoint(20, 60) << "STOP";
+    QTest::newRow("empty corner") << QPoint(8, 112) << "STOP";
+}
+
+void TestSoftPlcPanel::clicksTurnTheKey() {
+    QFETCH(QPoint, at);
+    QFETCH(QString, key);
+    Files files;
+    ManualPlc m;
+    QVERIFY(m.plc->loadFile(files.write("p.awl", plcrig::FortyTwo)));
+    TfrmSoftPlc w(*m.plc);
+    QTest::mouseClick(w.ModeSwitch(), Qt::LeftButton, {}, at);
+    QCOMPARE(w.ModeSwitch()->Position(), keyOf(key));
+    QCOMPARE(m.plc->switchPosition(), keyOf(key));
+    QCOMPARE(m.plc->snapshot().mode, key == "RUNP"  ? Mode::RunP
+                                     : key == "RUN" ? Mode::Run
+                                                    : Mode::Stop);
+    if (QTest::currentDataTag() == QByteArray("MRES label"))
+        QVERIFY(m.newestEntry().contains("memory reset"));
+}
+
+void TestSoftPlcPanel::openAndReload() {
+    platform::RecordingMessageBoxes boxes;
+    Files files;
+    ManualPlc m;
+    TfrmSoftPlc w(*m.plc);
+    QString chosen;
+    w.ChooseFile = [&] { return chosen; };
+    QCOMPARE(w.ProgramText(), QString("(none)"));
+    QVERIFY(!w.ReloadButton()->isEnabled());
+
+    // Cancelled: nothing happens.
+    w.OpenClick();
+    QCOMPARE(w.DiagnosticList()->count(), 0);
+
+    // A file that does not parse: the place is shown, nothing is loaded.
+    chosen = files.write("bad.awl", plcrig::Broken);
+    w.OpenClick();
+    QCOMPARE(w.ProgramText(), QString("(none)"));
+    QVERIFY2(listTexts(w.DiagnosticList()).value(0).startsWith("not loaded: bad.awl:2:3: "),
+             qPrintable(listTexts(w.DiagnosticList()).join(" | ")));
+    QCOMPARE(w.DiagnosticList()->item(0)->foreground().color(), QColor(176, 0, 0));
+    QVERIFY(w.ReloadButton()->isEnabled());
+
+    // Fixed and reloaded: loaded and running.
+    files.write("bad.awl", plcrig::FortyTwo);
+    w.ReloadClick();
+    QCOMPARE(w.ProgramText(), QString("bad.awl"));
+    QVERIFY(w.windowTitle().endsWith("bad.awl"));
+    w.TurnSwitch(KeySwitch::RunP);
+    m.step();
+
+    // Broken again while running in RUN-P: the running program stays.
+    files.write("bad.awl", plcrig::Broken);
+    w.ReloadClick();
+    m.step();
+    QCOMPARE(m.out(0), std::uint8_t(42));
+    QCOMPARE(w.ProgramText(), QString("bad.awl"));
+    QVERIFY(listTexts(w.DiagnosticList()).value(0).startsWith("not loaded: bad.awl:2:3: "));
+    QVERIFY(boxes.shown.isEmpty());
+}
+
+void TestSoftPlcPanel::diagnosticBufferNewestFirst() {
+    Files files;
+    ManualPlc m;
+    TfrmSoftPlc w(*m.plc);
+    w.ChooseFile = [&] { return files.write("p.awl", plcrig::Runaway); };
+    w.TurnSwitch(KeySwitch::Run); // refused: nothing loaded
+    w.OpenClick();
+    w.TurnSwitch(KeySwitch::Stop);
+    w.TurnSwitch(KeySwitch::RunP);
+    m.step();
+    w.refresh();
+    const QStringList texts = listTexts(w.DiagnosticList());
+    QCOMPARE(texts.size(), 4);
+    QVERIFY2(texts[0].startsWith("STOP: p.awl:1: 'SPA x': cycle time exceeded"),
+             qPrintable(texts[0]));
+    QCOMPARE(texts[1], QString("warm restart, RUN-P"));
+    QCOMPARE(texts[2], QString("program p.awl loaded"));
+    QCOMPARE(texts[3], QString("RUN refused: no program loaded"));
+}
+
+void TestSoftPlcPanel::cycleTimeImageAndLink() {
+    Files files;
+    SoftPlc::Options o;
+    o.parse.extended = true;
+    ManualPlc m(o);
+    TfrmSoftPlc w(*m.plc);
+    QCOMPARE(w.CycleText(), QString("Cycle time: no cycle yet (minimum 10.000 ms)"));
+    QCOMPARE(w.LinkText(), QString("Link: not available"));
+
+    // Cycles of 2 ms and 3 ms on the simulated clock; EB 4 echoed to AB 12.
+    QVERIFY(m.plc->loadFile(files.write(
+        "p.awl", "L MB 20\n+ 1\nT MB 20\nL MB 20\nL 2\n>I\nSPB long\n__SLEEP 2\nSPA end\n"
+                 "long: __SLEEP 3\nend: L EB 4\nT AB 12\n")));
+    w.TurnSwitch(KeySwitch::Run);
+    const std::uint8_t in[1] = {0xC3};
+    m.plc->writeInputs(4, in);
+    m.step(3);
+    w.refresh();
+    QCOMPARE(w.CycleText(), QString("Cycle time: last 3.000 ms   min 2.000 ms   max 3.000 ms"));
+    QCOMPARE(w.ImageText(), QString("EB0..15  00 00 00 00 C3 00 00 00 00 00 00 00 00 00 00 00\n"
+                                    "AB0..15  00 00 00 00 00 00 00 00 00 00 00 00 C3 00 00 00"));
+
+    QTemporaryDir dir;
+    SoftPlcLink link(*m.plc);
+    QVERIFY(link.listen(dir.filePath("plc.sock")));
+    w.setLink(&link);
+    QCOMPARE(w.LinkText(), "Link: waiting for a trainer (" + dir.filePath("plc.sock") + ")");
+    link.close();
+    w.setLink(&link, "another PLC is already serving");
+    QCOMPARE(w.LinkText(), QString("Link: not available: another PLC is already serving"));
+}
+
+QTEST_MAIN(TestSoftPlcPanel)
+#include "tst_softplc_panel.moc"
