@@ -287,13 +287,17 @@ bool SoftPlc::loadFile(const QString& path) {
                  QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
         return false;
     }
-    if (f.size() > opt_.maxFileBytes) {
-        addEntry(
-            PanelEntry::Error,
-            QStringLiteral("%1 is too large for a program (%2 bytes)").arg(path).arg(f.size()));
+    // The size a device reports may be 0 (/dev/zero): read one byte more
+    // than allowed and look again.
+    const QByteArray text =
+        f.size() > opt_.maxFileBytes ? QByteArray() : f.read(opt_.maxFileBytes + 1);
+    if (f.size() > opt_.maxFileBytes || text.size() > opt_.maxFileBytes) {
+        addEntry(PanelEntry::Error,
+                 QStringLiteral("%1 is too large for a program (more than %2 bytes)")
+                     .arg(path)
+                     .arg(opt_.maxFileBytes));
         return false;
     }
-    const QByteArray text = f.read(opt_.maxFileBytes + 1);
     ParseResult r = parseProgram(std::string_view(text.constData(), std::size_t(text.size())),
                                  name.toStdString(), opt_.parse);
     if (auto* e = std::get_if<ParseError>(&r)) {

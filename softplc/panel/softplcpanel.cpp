@@ -246,7 +246,7 @@ TfrmSoftPlc::TfrmSoftPlc(SoftPlc& plc, QWidget* parent) : QWidget(parent), plc_(
 
     connect(&plc_, &SoftPlc::changed, this, &TfrmSoftPlc::refresh, Qt::QueuedConnection);
     tmrRefresh = new QTimer(this);
-    tmrRefresh->setInterval(100);
+    tmrRefresh->setInterval(250);
     connect(tmrRefresh, &QTimer::timeout, this, &TfrmSoftPlc::refresh);
     tmrRefresh->start();
     setLink(nullptr);

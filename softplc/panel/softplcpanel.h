@@ -5,7 +5,7 @@
 // sixteen input and output bytes, and the diagnostic buffer, newest first.
 //
 // The window only sends commands to the SoftPlc and shows its snapshot; it
-// refreshes from a 100 ms timer and whenever the PLC reports a change, and
+// refreshes from a 250 ms timer and whenever the PLC reports a change, and
 // refresh() may be called directly (tests).
 
 #include "colour.h"

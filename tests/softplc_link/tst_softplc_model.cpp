@@ -147,6 +147,9 @@ void TestSoftPlcModel::loadErrorsKeepTheProgram_data() {
             << before << QByteArray("\x00\xff\x01garbage\x7f", 11) << "not loaded: bad.awl:1:";
     }
     QTest::newRow("too large") << true << QByteArray(5000, ' ') << "is too large for a program";
+    QTest::newRow("endless device") << true << QByteArray("/dev/zero") << "is too large";
+    QTest::newRow("a folder") << true << QByteArray("/")
+                              << "cannot read /: file to open is a directory";
 }
 
 void TestSoftPlcModel::loadErrorsKeepTheProgram() {
@@ -163,7 +166,9 @@ void TestSoftPlcModel::loadErrorsKeepTheProgram() {
         m.plc->setSwitch(KeySwitch::RunP);
         m.step();
     }
-    const QString bad = text.isNull() ? files.path("bad.awl") : files.write("bad.awl", text);
+    const QString bad = text.startsWith('/') ? QString::fromLatin1(text)
+                        : text.isNull()      ? files.path("bad.awl")
+                                             : files.write("bad.awl", text);
     QVERIFY(!m.plc->loadFile(bad));
     QVERIFY2(m.newestEntry().contains(entry), qPrintable(m.newestEntry()));
     QCOMPARE(m.plc->entries().first().kind, PanelEntry::Error);
