@@ -35,8 +35,7 @@ Cpu::Config cpuConfig(const SoftPlc::Options& o) {
 } // namespace
 
 SoftPlc::SoftPlc(Clock& clock, Options options, Pacing pacing)
-    : clock_(clock), opt_(std::move(options)), pacing_(pacing), cpu_(clock_, cpuConfig(opt_)),
-      wallAtStart_(QDateTime::currentDateTime()), clockAtStart_(clock_.nowUs()) {
+    : clock_(clock), opt_(std::move(options)), pacing_(pacing), cpu_(clock_, cpuConfig(opt_)) {
     cpu_.setModeCallback([this](Mode from, Mode to) { onMode(from, to); });
 }
 
@@ -173,11 +172,14 @@ void SoftPlc::setStateListener(std::function<void(Mode)> listener) {
 
 void SoftPlc::harvest() {
     const auto& diags = cpu_.diagnostics();
+    // Collected right after the cycle or command that made them: the time
+    // of day now is theirs, on the same scale as the link's entries.
+    const QDateTime now = QDateTime::currentDateTime();
     {
         std::lock_guard l(entriesMutex_);
         for (const Diagnostic& d : diags) {
             PanelEntry e;
-            e.time = wallAtStart_.addMSecs((d.timeUs - clockAtStart_) / 1000);
+            e.time = now;
             const bool stop = d.cause == StopCause::Sfc46 || isFault(d.cause);
             e.kind = isFault(d.cause) ? PanelEntry::Error
                      : stop || d.cause == StopCause::Requested || d.cause == StopCause::None

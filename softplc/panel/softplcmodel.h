@@ -147,8 +147,6 @@ private:
     Cpu cpu_;
     KeySwitch switch_ = KeySwitch::Stop;
     QString chosen_; // window thread only
-    QDateTime wallAtStart_;
-    std::int64_t clockAtStart_ = 0;
 
     mutable std::mutex ioMutex_; // image and snapshot
     LinkImage pendingInputs_{};

@@ -33,6 +33,9 @@ const QRect BadgeRect(16, 18, 86, 19);
 constexpr int LedLeft = 20, LedTop = 74, LedStep = 20, LedSize = 11;
 const char* const LedNames[] = {"SF", "DC5V", "RUN", "STOP"};
 const QRect SwitchRect(14, 176, 150, 118);
+// The bytes the trainer exchanges, as columns of eight LEDs (bit 0 on top).
+const QRect IoRect(186, 88, 446, 82);
+constexpr int IoColumn = 13, IoLedW = 8, IoLedH = 5, IoLedStep = 6;
 
 // The key switch: the knob's centre and the positions' labels.
 constexpr QPointF KnobCentre(44, 59);
@@ -183,7 +186,6 @@ TfrmSoftPlc::TfrmSoftPlc(SoftPlc& plc, QWidget* parent) : QWidget(parent), plc_(
     setPalette(pal);
     const QFont normal = platform::pixelFont(QStringLiteral("Arial"), 12);
     const QFont bold = platform::pixelFont(QStringLiteral("Arial"), 12, true);
-    const QFont mono = platform::pixelFont(QStringLiteral("Courier New"), 12, true);
     setFont(normal);
 
     selMode = new TModeSwitch(this);
@@ -213,25 +215,10 @@ TfrmSoftPlc::TfrmSoftPlc(SoftPlc& plc, QWidget* parent) : QWidget(parent), plc_(
     labLink = label(x, 64, w, 18, normal);
     labLink->setTextFormat(Qt::PlainText);
 
-    auto* io = new QLabel(this);
-    io->setGeometry(x, 90, w, 48);
-    io->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    io->setAutoFillBackground(true);
-    QPalette ioPal = io->palette();
-    ioPal.setColor(QPalette::Window, platform::toQColor(FaceColour));
-    io->setPalette(ioPal);
-    labInputs = label(x + 8, 95, w - 16, 18, mono);
-    labOutputs = label(x + 8, 115, w - 16, 18, mono);
-    for (QLabel* l : {labInputs, labOutputs}) {
-        QPalette lp = l->palette();
-        lp.setColor(QPalette::WindowText, QColor(0, 255, 0));
-        l->setPalette(lp);
-    }
-
-    auto* diagCaption = label(x, 148, w, 18, bold);
+    auto* diagCaption = label(x, IoRect.bottom() + 8, w, 18, bold);
     diagCaption->setText(QStringLiteral("Diagnostic buffer (newest first)"));
     lstDiag = new QListWidget(this);
-    lstDiag->setGeometry(x, 168, w, ClientHeight - 168 - 8);
+    lstDiag->setGeometry(x, IoRect.bottom() + 28, w, ClientHeight - IoRect.bottom() - 28 - 8);
     lstDiag->setFont(platform::pixelFont(QStringLiteral("Arial"), 12));
     lstDiag->setSelectionMode(QAbstractItemView::NoSelection);
     lstDiag->setFocusPolicy(Qt::NoFocus);
@@ -337,12 +324,8 @@ void TfrmSoftPlc::refresh() {
                   .arg(msText(s.stats.lastUs), msText(s.stats.minUs), msText(s.stats.maxUs));
     if (labCycle->text() != cycle)
         labCycle->setText(cycle);
-    const QString in = QStringLiteral("EB0..15  ") + hexRow(s.inputs);
-    const QString out = QStringLiteral("AB0..15  ") + hexRow(s.outputs);
-    if (labInputs->text() != in)
-        labInputs->setText(in);
-    if (labOutputs->text() != out)
-        labOutputs->setText(out);
+    if (!shownOnce_ || s.inputs != shown_.inputs || s.outputs != shown_.outputs)
+        update(IoRect);
 
     const QList<PanelEntry> entries = plc_.entries();
     const bool same = entries.size() == shownEntries_.size() &&
@@ -387,7 +370,37 @@ QString TfrmSoftPlc::LinkText() const {
     return labLink->text();
 }
 QString TfrmSoftPlc::ImageText() const {
-    return labInputs->text() + QLatin1Char('\n') + labOutputs->text();
+    return QStringLiteral("EB0..15  ") + hexRow(shown_.inputs) + QStringLiteral("\nAB0..15  ") +
+           hexRow(shown_.outputs);
+}
+
+void TfrmSoftPlc::drawImages(QPainter& p) const {
+    // A sunken dark panel like the CPU face, two groups of sixteen columns.
+    p.fillRect(IoRect, platform::toQColor(platform::clGray));
+    p.fillRect(IoRect.adjusted(1, 1, 0, 0), platform::toQColor(platform::clWhite));
+    p.fillRect(IoRect.adjusted(1, 1, -1, -1), platform::toQColor(FaceColour));
+    const QFont caption = platform::pixelFont(QStringLiteral("Arial"), 11, true);
+    const QFont small = platform::pixelFont(QStringLiteral("Arial"), 9);
+    for (int g = 0; g < 2; ++g) {
+        const SoftPlc::LinkImage& img = g == 0 ? shown_.inputs : shown_.outputs;
+        const int left = IoRect.left() + 10 + g * (16 * IoColumn + 16);
+        p.setFont(caption);
+        p.setPen(QColor(150, 210, 210));
+        p.drawText(
+            QRect(left, IoRect.top() + 4, 16 * IoColumn, 13), Qt::AlignLeft | Qt::AlignVCenter,
+            g == 0 ? QStringLiteral("EB 0..15  inputs") : QStringLiteral("AB 0..15  outputs"));
+        p.setFont(small);
+        p.setPen(platform::toQColor(platform::clTeal));
+        for (int n = 0; n < SoftPlc::LinkBytes; ++n) {
+            const int x = left + n * IoColumn;
+            p.drawText(QRect(x - 2, IoRect.top() + 18, IoColumn, 10), Qt::AlignCenter,
+                       QString::number(n));
+            for (int b = 0; b < 8; ++b) {
+                const QRect led(x, IoRect.top() + 30 + b * IoLedStep, IoLedW, IoLedH);
+                drawShape(p, led, (img[std::size_t(n)] >> b) & 1 ? platform::clLime : LedOff);
+            }
+        }
+    }
 }
 
 void TfrmSoftPlc::paintEvent(QPaintEvent* e) {
@@ -423,6 +436,8 @@ void TfrmSoftPlc::paintEvent(QPaintEvent* e) {
         p.drawText(QRect(LedLeft + LedSize + 8, LedTop + i * LedStep - 2, 60, LedSize + 4),
                    Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(LedNames[i]));
     }
+
+    drawImages(p);
 
     // Slot lines at the foot of the face, like a module's ventilation.
     p.setPen(QColor(0, 40, 40));

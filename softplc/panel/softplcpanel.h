@@ -18,6 +18,7 @@
 
 class QLabel;
 class QListWidget;
+class QPainter;
 class QPushButton;
 class QTimer;
 
@@ -88,6 +89,7 @@ protected:
 
 private:
     void setTrainer(bool connected);
+    void drawImages(QPainter& p) const;
 
     SoftPlc& plc_;
     SoftPlcLink* link_ = nullptr;
@@ -99,8 +101,6 @@ private:
     QLabel* labProgram;
     QLabel* labCycle;
     QLabel* labLink;
-    QLabel* labInputs;
-    QLabel* labOutputs;
     QListWidget* lstDiag;
     QTimer* tmrRefresh;
     SoftPlc::Snapshot shown_;
