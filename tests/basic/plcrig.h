@@ -49,10 +49,6 @@ struct CpuPlc {
         cpu.runCycle();
     }
 
-    std::string stopReason() const {
-        return cpu.diagnostics().empty() ? std::string() : cpu.diagnostics().back().toString();
-    }
-
     // The direct coupling of one scan tick: inputs in, a cycle, outputs out.
     void exchange() {
         std::copy(global::InputImage.begin(), global::InputImage.end(), cpu.inputs().begin());

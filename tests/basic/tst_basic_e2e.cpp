@@ -1,9 +1,11 @@
 // The basic trainer working with the simulated PLC running the sample
 // program: the real field, switchboard and cabinet, the STL engine on a
 // simulated clock, and the sprites stepped by the test's clock. Each
-// scenario runs twice: with the engine coupled directly each tick, and
+// scenario runs three times: with the engine coupled directly each tick;
 // through the whole trainer (frame scan cycle, PLC panel, link window) over
-// the real socket to a link server serving the engine.
+// the real socket to a link server serving the engine; and the same over the
+// socket of the simulated PLC program's own link and CPU model, stepped one
+// cycle per tick.
 
 #include "cabinet.h"
 #include "dsprite.h"
@@ -16,6 +18,8 @@
 #include "plc.h"
 #include "plcrig.h"
 #include "plcsimlink.h"
+#include "softplclink.h"
+#include "softplcmodel.h"
 #include "swboard.h"
 
 #include <QApplication>
@@ -61,36 +65,24 @@ public:
     }
     static bool out(int byteNo, int bitNo) { return global::OutputBit(byteNo, bitNo); }
 
+    // Loads the sample, puts the PLC in RUN and connects; false with why.
+    virtual bool start(QString* why) = 0;
+    virtual bool plcRunning() const = 0;
+
     TfrmField* field = nullptr;
     TfrmSwitchboard* sb = nullptr;
     TfrmCabinet* cab = nullptr;
     std::unique_ptr<AnimationClock> anim;
-    CpuPlc plc;
 };
 
-class EngineRig : public Rig {
-public:
-    EngineRig() {
-        field = m_field.get();
-        sb = m_sb.get();
-        cab = m_cab.get();
-        anim = std::make_unique<AnimationClock>(field->Sprites());
-    }
-    void tick() override {
-        plc.exchange();
-        plantTick(*field, sb, *anim);
-    }
+QString programPath() {
+    return QStringLiteral(TRENVIK_EXAMPLES_DIR "/basic_trainer.awl");
+}
 
-private:
-    std::unique_ptr<TfrmSwitchboard> m_sb = std::make_unique<TfrmSwitchboard>();
-    std::unique_ptr<TfrmField> m_field = std::make_unique<TfrmField>();
-    std::unique_ptr<TfrmCabinet> m_cab = std::make_unique<TfrmCabinet>();
-};
-
-class SocketRig : public Rig {
+// The trainer's windows as the program assembles them, with its link window.
+class TrainerWindowsRig : public Rig {
 public:
-    explicit SocketRig(const QString& socketPath) : m_port(plc), m_server(m_port) {
-        m_listening = m_server.listen(socketPath);
+    TrainerWindowsRig() {
         m_main = std::make_unique<TfrmMain>();
         m_panel = new TfrmPLC();
         m_link = std::make_unique<TfrmPLCSIMlink>();
@@ -109,18 +101,17 @@ public:
         m_main->Attach(w);
         anim = std::make_unique<AnimationClock>(field->Sprites());
     }
-    ~SocketRig() override {
+    ~TrainerWindowsRig() override {
         m_link.reset(); // the link closes before the windows go
         m_main.reset();
     }
+    // Opens the link and lets the PLC's state notice arrive.
     bool connect() {
-        if (!m_listening)
-            return false;
         m_link->OpenLink();
-        linktest::settle(); // the PLC's state notice
+        linktest::settle();
         return global::Connected && global::PlcState == global::plcRun;
     }
-    void tick() override {
+    void scan() {
         m_main->ScanCycle();
         anim->sync();
         anim->advance(25);
@@ -128,17 +119,103 @@ public:
     TfrmPLC* panel() const { return m_panel; }
 
 private:
-    CpuPort m_port;
-    linktest::ServerThread m_server;
-    bool m_listening = false;
     std::unique_ptr<TfrmMain> m_main;
     TfrmPLC* m_panel = nullptr;
     std::unique_ptr<TfrmPLCSIMlink> m_link;
 };
 
-QString programPath() {
-    return QStringLiteral(TRENVIK_EXAMPLES_DIR "/basic_trainer.awl");
-}
+class EngineRig : public Rig {
+public:
+    EngineRig() {
+        field = m_field.get();
+        sb = m_sb.get();
+        cab = m_cab.get();
+        anim = std::make_unique<AnimationClock>(field->Sprites());
+    }
+    bool start(QString* why) override {
+        if (plc.load(programPath()))
+            return true;
+        *why = plc.error;
+        return false;
+    }
+    bool plcRunning() const override { return plc.cpu.mode() == softplc::Mode::Run; }
+    void tick() override {
+        plc.exchange();
+        plantTick(*field, sb, *anim);
+    }
+
+private:
+    CpuPlc plc;
+    std::unique_ptr<TfrmSwitchboard> m_sb = std::make_unique<TfrmSwitchboard>();
+    std::unique_ptr<TfrmField> m_field = std::make_unique<TfrmField>();
+    std::unique_ptr<TfrmCabinet> m_cab = std::make_unique<TfrmCabinet>();
+};
+
+// Our link server in the test, serving the engine one cycle per read.
+class SocketRig : public TrainerWindowsRig {
+public:
+    explicit SocketRig(const QString& socketPath)
+        : m_path(socketPath), m_port(m_plc), m_server(m_port) {}
+    bool start(QString* why) override {
+        if (!m_plc.load(programPath())) {
+            *why = m_plc.error;
+            return false;
+        }
+        if (!m_server.listen(m_path)) {
+            *why = m_server.error;
+            return false;
+        }
+        *why = QStringLiteral("no link");
+        return connect();
+    }
+    bool plcRunning() const override {
+        QMutexLocker l(&m_port.mutex);
+        return m_plc.cpu.mode() == softplc::Mode::Run;
+    }
+    void tick() override { scan(); }
+
+private:
+    QString m_path;
+    CpuPlc m_plc;
+    mutable CpuPort m_port;
+    linktest::ServerThread m_server;
+};
+
+// The simulated PLC program's CPU model and link, its cycles stepped by the
+// test once per scan tick (25 ms of PLC time each).
+class SoftPlcRig : public TrainerWindowsRig {
+public:
+    explicit SoftPlcRig(const QString& socketPath)
+        : m_path(socketPath), m_plc(m_clock, {}, softplc::SoftPlc::Pacing::Manual), m_link(m_plc) {}
+    ~SoftPlcRig() override { m_link.close(); }
+    bool start(QString* why) override {
+        if (!m_plc.loadFile(programPath())) {
+            *why = m_plc.entries().isEmpty() ? QString() : m_plc.entries().first().text;
+            return false;
+        }
+        m_plc.setSwitch(softplc::KeySwitch::Run);
+        if (!m_link.listen(m_path)) {
+            *why = m_link.errorString();
+            return false;
+        }
+        *why = QStringLiteral("no link");
+        return connect();
+    }
+    bool plcRunning() const override { return m_plc.mode() == softplc::Mode::Run; }
+    // The PLC's cycle comes just before the trainer's read, as with the
+    // link server above, so both see the same phase.
+    void tick() override {
+        m_clock.advance(25'000);
+        m_plc.step();
+        scan();
+    }
+
+private:
+    QString m_path;
+    softplc::SimulatedClock m_clock;
+    softplc::SoftPlc m_plc;
+    softplc::SoftPlcLink m_link;
+};
 
 // The switches of byte 6 and 7 that came on since the last call, by name.
 class SwitchEdges {
@@ -171,27 +248,28 @@ class TestBasicEndToEnd : public QObject {
 
     // Builds the rig of the current data row, PLC loaded and in RUN.
     bool makeRig() {
-        QFETCH(bool, socket);
-        if (socket) {
-            auto s = std::make_unique<SocketRig>(dir.filePath(QStringLiteral("plc.sock")));
-            rig = std::move(s);
-        } else {
+        QFETCH(QString, transport);
+        const QString path = dir.filePath(QStringLiteral("plc.sock"));
+        if (transport == u"socket")
+            rig = std::make_unique<SocketRig>(path);
+        else if (transport == u"softplc")
+            rig = std::make_unique<SoftPlcRig>(path);
+        else
             rig = std::make_unique<EngineRig>();
-        }
-        if (!rig->plc.load(programPath())) {
-            qWarning("%s", qPrintable(rig->plc.error));
+        QString why;
+        if (!rig->start(&why)) {
+            qWarning("%s", qPrintable(why));
             return false;
         }
-        if (socket && !static_cast<SocketRig*>(rig.get())->connect())
-            return false;
         rig->ticks(4); // the cylinders report home
         return true;
     }
 
     void transports() {
-        QTest::addColumn<bool>("socket");
-        QTest::newRow("engine coupled directly") << false;
-        QTest::newRow("over the link socket") << true;
+        QTest::addColumn<QString>("transport");
+        QTest::newRow("engine coupled directly") << "engine";
+        QTest::newRow("over the link socket") << "socket";
+        QTest::newRow("simulated PLC's link and CPU") << "softplc";
     }
 
     // Runs until done() or the cap, recording limit-switch edges; the
@@ -294,13 +372,12 @@ private slots:
         r.ticks(2);
         QVERIFY(!r.out(8, 1) && !r.out(8, 6));
         QVERIFY(boxes->shown.isEmpty());
-        QVERIFY2(r.plc.cpu.mode() == softplc::Mode::Run, r.plc.stopReason().c_str());
+        QVERIFY(r.plcRunning());
 
-        QFETCH(bool, socket);
-        if (socket) {
+        if (auto* t = dynamic_cast<TrainerWindowsRig*>(&r)) {
             // The PLC panel follows: RUN lit, the output columns AB8..AB15
             // show this tick's outputs.
-            auto* panel = static_cast<SocketRig&>(r).panel();
+            auto* panel = t->panel();
             QCOMPARE(panel->RunLed(), platform::clLime);
             QVERIFY(std::equal(global::OutputImage.begin() + 8, global::OutputImage.end(),
                                global::ShownOutputs.begin() + 8));
@@ -356,7 +433,7 @@ private slots:
         r.push(r.sb->btnE4_7);             // C5 may not meet C4
         r.ticks(25);
         QCOMPARE(r.field->CylinderPosition(5), 0);
-        QVERIFY2(r.plc.cpu.mode() == softplc::Mode::Run, r.plc.stopReason().c_str());
+        QVERIFY(r.plcRunning());
     }
 };
 
