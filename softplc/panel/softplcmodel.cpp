@@ -266,9 +266,11 @@ void SoftPlc::setSwitch(KeySwitch position) {
         post([this] {
             cpu_.setMode(Mode::Stop);
             cpu_.memoryReset();
+            // The input bytes the trainer wrote stand for the signals at
+            // the input modules: a memory reset clears the image, not them,
+            // and the next cycle reads them again.
             {
                 std::lock_guard l(ioMutex_);
-                pendingInputs_.fill(0);
                 snap_.inputs.fill(0);
                 snap_.outputs.fill(0);
             }

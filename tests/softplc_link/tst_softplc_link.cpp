@@ -177,11 +177,20 @@ private slots:
         QCOMPARE(global::OutputImage[10], std::uint8_t(0x20));
         QCOMPARE(image(global::InputImage).left(3), QByteArray("\x80\x00\x20", 3));
 
-        // MRES: STOP is told again, the inputs the trainer sent are gone
-        // until it writes them again.
+        // MRES: STOP is told again; the image is cleared, but the inputs
+        // the trainer wrote are its signals and come back with the next
+        // cycle.
         plc().setSwitch(KeySwitch::MRes);
         told();
         QCOMPARE(int(global::PlcState), int(global::plcStop));
+        QCOMPARE(plc().snapshot().inputs[2], std::uint8_t(0));
+        plc().setSwitch(KeySwitch::RunP);
+        told();
+        QCOMPARE(int(global::PlcState), int(global::plcRunP));
+        cpu_->step();
+        QCOMPARE(plc().snapshot().inputs[2], std::uint8_t(0x20));
+        trainer_->ReadOutputs();
+        QCOMPARE(global::OutputImage[10], std::uint8_t(0x20));
         QVERIFY(boxes_->shown.isEmpty());
         QVERIFY(global::Connected);
     }
