@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <pthread.h>
 
 namespace softplc {
 
@@ -80,6 +81,7 @@ void SoftPlc::post(Command c) {
 
 void SoftPlc::threadMain() {
     using SC = std::chrono::steady_clock;
+    ::pthread_setname_np(::pthread_self(), "cpu");
     std::unique_lock lk(cmdMutex_);
     SC::time_point next = SC::now();
     bool wasStopped = true;

@@ -218,6 +218,8 @@ void TestSoftPlcModel::faultsStopTheCpu_data() {
         << QByteArray(plcrig::Runaway) << true << "STOP: p.awl:1: 'SPA x': cycle time exceeded";
     QTest::newRow("runtime error") << QByteArray("L 1\nT AB 0\nL EB 128\n") << true
                                    << "STOP: p.awl:3: 'L EB 128': address EB 128 is outside";
+    QTest::newRow("failed assertion") << QByteArray("L 1\nT AB 0\n__ASSERT== AB 0, 2\n") << true
+                                      << "STOP: p.awl:3: '__ASSERT== AB 0, 2': ";
     QTest::newRow("CALL SFC 46 is no fault")
         << QByteArray("L 1\nT AB 0\nCALL SFC 46\n") << false << "STOP: p.awl:3:";
 }
@@ -227,7 +229,9 @@ void TestSoftPlcModel::faultsStopTheCpu() {
     QFETCH(bool, fault);
     QFETCH(QString, entry);
     Files files;
-    ManualPlc m;
+    SoftPlc::Options o;
+    o.parse.extended = true;
+    ManualPlc m(o);
     QVERIFY(m.plc->loadFile(files.write("p.awl", program)));
     m.plc->setSwitch(KeySwitch::RunP);
     QVERIFY(!m.step());
