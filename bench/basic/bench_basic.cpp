@@ -1,6 +1,9 @@
 // One full scan tick of the basic trainer: the frame's ScanCycle with the
 // PLC panel, field, switchboard and the link open over the real socket to a
-// link server whose PLC runs the sample program one cycle per output read.
+// PLC running the sample program, either
+//  - the simulated PLC program's CPU model and link (its CPU thread cycling
+//    every 10 ms on the real clock), or
+//  - a link server whose PLC runs one cycle per output read.
 // The machine is kept busy (motors running, automatic cycles of type 2,
 // cylinders stepping between ticks), so lamps, LEDs and limit switches
 // change as in use. Reports the median tick.
@@ -15,6 +18,8 @@
 #include "plc.h"
 #include "plcrig.h"
 #include "plcsimlink.h"
+#include "softplclink.h"
+#include "softplcmodel.h"
 #include "swboard.h"
 
 #include <QApplication>
@@ -24,6 +29,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -41,23 +47,41 @@ void clickOn(QWidget* w, const std::function<void()>& tick) {
     tick();
 }
 
-void BM_ScanCycle(benchmark::State& state) {
+void scanCycle(benchmark::State& state, bool simulatedPlcProgram) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("plc.sock"));
+    const QString program = QStringLiteral(TRENVIK_EXAMPLES_DIR "/basic_trainer.awl");
     qputenv(linkproto::SocketEnv, QFile::encodeName(path));
     global::Reset();
     platform::RecordingMessageBoxes boxes;
 
+    // Either PLC; the unused one stays idle.
     basictest::CpuPlc plc;
-    if (!plc.load(QStringLiteral(TRENVIK_EXAMPLES_DIR "/basic_trainer.awl"))) {
-        state.SkipWithError(qPrintable(plc.error));
-        return;
-    }
     basictest::CpuPort port(plc);
     linktest::ServerThread server(port);
-    if (!server.listen(path)) {
-        state.SkipWithError("link server");
-        return;
+    softplc::SteadyClock clock;
+    softplc::SoftPlc softPlc(clock, {});
+    softplc::SoftPlcLink softLink(softPlc);
+    if (simulatedPlcProgram) {
+        if (!softPlc.loadFile(program)) {
+            state.SkipWithError("program");
+            return;
+        }
+        softPlc.setSwitch(softplc::KeySwitch::Run);
+        softPlc.start();
+        if (!softLink.listen(path)) {
+            state.SkipWithError(qPrintable(softLink.errorString()));
+            return;
+        }
+    } else {
+        if (!plc.load(program)) {
+            state.SkipWithError(qPrintable(plc.error));
+            return;
+        }
+        if (!server.listen(path)) {
+            state.SkipWithError("link server");
+            return;
+        }
     }
 
     auto main = std::make_unique<TfrmMain>();
@@ -83,10 +107,14 @@ void BM_ScanCycle(benchmark::State& state) {
         state.SkipWithError("no link");
         return;
     }
+    // While setting up, a tick lasts its real 25 ms so that a PLC cycling
+    // on the real clock sees every press.
     auto tick = [&] {
         main->ScanCycle();
         anim.sync();
         anim.advance(25);
+        if (simulatedPlcProgram)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
     };
     // Power on, motors M1 and M4..M6 running, automatic cycles of type 2.
     for (QWidget* c : std::initializer_list<QWidget*>{sb->btnPowerOn, sb->btnE2_2, sb->btnE3_1,
@@ -114,8 +142,21 @@ void BM_ScanCycle(benchmark::State& state) {
         state.SkipWithError(qPrintable(boxes.shown.first().text));
     link.reset();
     main.reset();
+    softLink.close();
+    softPlc.stop();
 }
-BENCHMARK(BM_ScanCycle)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_ScanCycle_SimulatedPlc(benchmark::State& state) {
+    scanCycle(state, true);
+}
+void BM_ScanCycle_LockstepServer(benchmark::State& state) {
+    scanCycle(state, false);
+}
+BENCHMARK(BM_ScanCycle_SimulatedPlc)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_ScanCycle_LockstepServer)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(2.0);
 
 } // namespace
 
