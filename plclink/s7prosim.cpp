@@ -131,6 +131,11 @@ std::int32_t SocketS7Engine::connect() {
                          [this] { serviceIdle(); });
     }
     lastError_.clear();
+    // A state notice that came in the same read as the Welcome is already
+    // in the decoder, where no socket notice would announce it: report it now.
+    serviceIdle();
+    if (fd_ < 0)
+        return StatusFail;
     return StatusOk;
 }
 

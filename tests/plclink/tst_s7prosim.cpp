@@ -227,6 +227,22 @@ private slots:
         QCOMPARE(errors.count(), 0); // the call's result says it all
     }
 
+    // The PLC pushes its state in the same write as the Welcome: the state
+    // is reported after the connect without waiting for another call.
+    void stateInSameReadAsWelcome() {
+        RawPeer peer(sock(), welcome(Version) + stateNotice("RUN"),
+                     [](const Message&) { return QByteArray(); });
+        auto t = trainer();
+        t->setCallTimeout(5000ms);
+        QSignalSpy states(t.get(), &TS7ProSim::PLCSimStateChanged);
+        t->setEnabled(true);
+        QCOMPARE(t->Connect(), 0);
+        t->deliverEvents();
+        QCOMPARE(states.count(), 1);
+        QCOMPARE(states.at(0).at(0).toString(), QStringLiteral("RUN"));
+        t->Disconnect();
+    }
+
     // The PLC program ends while the trainer is idle: the trainer learns it
     // from its socket and reports a connection error.
     void plcKilledWhileIdle() {
