@@ -45,6 +45,9 @@ TfrmCabinet::TfrmCabinet(QWidget* parent) : QDialog(parent) {
 
     const int tops[RelayCount] = {36, 74, 113, 152, 190, 229};
     QCheckBox** named[RelayCount] = {&chkRT1, &chkRT2, &chkRT3, &chkRT4, &chkRT5, &chkRT6};
+    void (TfrmCabinet::*handlers[RelayCount])() = {
+        &TfrmCabinet::chkRT1Click, &TfrmCabinet::chkRT2Click, &TfrmCabinet::chkRT3Click,
+        &TfrmCabinet::chkRT4Click, &TfrmCabinet::chkRT5Click, &TfrmCabinet::chkRT6Click};
     for (int i = 0; i < RelayCount; ++i) {
         auto* box = new QCheckBox(QStringLiteral("motor M%1").arg(i + 1), this);
         box->setObjectName(QStringLiteral("chkRT%1").arg(i + 1));
@@ -53,7 +56,7 @@ TfrmCabinet::TfrmCabinet(QWidget* parent) : QDialog(parent) {
         box->installEventFilter(this);
         // clicked comes after the box has toggled, so the handler reads
         // the new state.
-        connect(box, &QCheckBox::clicked, this, [this, n = i + 1] { relayClick(n); });
+        connect(box, &QCheckBox::clicked, this, handlers[i]);
         *named[i] = box;
         m_relays[std::size_t(i)] = box;
     }
