@@ -29,9 +29,29 @@ void Shape::paintEvent(QPaintEvent*) {
     p.drawRect(0, 0, width() - 1, height() - 1);
 }
 
+namespace {
+
+// A label with a single border: a one-pixel black line along the inside of
+// its rectangle, whatever the colour of the text.
+class BorderedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        QLabel::paintEvent(e);
+        QPainter p(this);
+        p.setPen(toQColor(clBlack));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(0, 0, width() - 1, height() - 1);
+    }
+};
+
+} // namespace
+
 QLabel* makeLabel(QWidget* parent, int left, int top, int width, int height, const QString& text,
                   const LabelStyle& style) {
-    auto* l = new QLabel(text, parent);
+    QLabel* l = style.border ? new BorderedLabel(text, parent) : new QLabel(text, parent);
     l->setGeometry(left, top, width, height);
     l->setFont(pixelFont(style.family, style.pixelSize, style.bold));
     l->setAlignment(style.alignment);
@@ -40,8 +60,6 @@ QLabel* makeLabel(QWidget* parent, int left, int top, int width, int height, con
     pal.setColor(QPalette::Window, toQColor(style.background));
     l->setPalette(pal);
     l->setAutoFillBackground(!style.transparent);
-    if (style.border)
-        l->setFrameStyle(QFrame::Box | QFrame::Plain);
     l->setMargin(0);
     l->setContentsMargins(0, 0, 0, 0);
     return l;

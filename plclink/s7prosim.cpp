@@ -403,6 +403,9 @@ void TS7ProSim::setCallTimeout(std::chrono::milliseconds t) {
 }
 
 std::int32_t TS7ProSim::Connect() {
+    // Connecting again keeps the connection and what it has reported.
+    if (isConnected())
+        return 0;
     // Whatever was still queued belongs to an earlier connection.
     pending_.clear();
     const std::int32_t r = engine_->connect();

@@ -1,7 +1,6 @@
 #include "cabinet.h"
 
 #include "global.h"
-#include "labels.h"
 #include "panels.h"
 #include "resources.h"
 #include "widgets.h"
@@ -34,8 +33,8 @@ TfrmCabinet::TfrmCabinet(QWidget* parent) : QDialog(parent) {
     title.bold = true;
     title.alignment = Qt::AlignHCenter | Qt::AlignTop;
     title.border = true;
-    labTitle = basicplant::borderedLabel(this, 8, 4, 153, 17,
-                                         QStringLiteral(" overload protections"), title);
+    labTitle =
+        platform::makeLabel(this, 8, 4, 153, 17, QStringLiteral(" overload protections"), title);
     labTitle->setObjectName(QStringLiteral("labTitle"));
 
     imgCabinet = new QLabel(this);

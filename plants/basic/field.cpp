@@ -3,7 +3,6 @@
 #include "dsprite.h"
 #include "framesets.h"
 #include "global.h"
-#include "labels.h"
 #include "resources.h"
 #include "widgets.h"
 
@@ -178,7 +177,7 @@ void TfrmField::createLabels() {
     style.border = true;
     for (const LabelPlace& l : kLabels) {
         const QString caption = QString::fromLatin1(l.caption);
-        QLabel* lab = basicplant::borderedLabel(this, l.left, l.top, 25, 17, caption, style);
+        QLabel* lab = platform::makeLabel(this, l.left, l.top, 25, 17, caption, style);
         lab->setObjectName(QStringLiteral("lab") + caption);
     }
 }

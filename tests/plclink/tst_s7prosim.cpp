@@ -237,6 +237,7 @@ private slots:
         QSignalSpy states(t.get(), &TS7ProSim::PLCSimStateChanged);
         t->setEnabled(true);
         QCOMPARE(t->Connect(), 0);
+        QCOMPARE(t->Connect(), 0); // connecting again loses nothing
         t->deliverEvents();
         QCOMPARE(states.count(), 1);
         QCOMPARE(states.at(0).at(0).toString(), QStringLiteral("RUN"));
