@@ -59,3 +59,27 @@ function(trenvik_add_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
 endfunction()
+
+# trenvik_add_trainer(<plant> <program>)
+# A plant folder: library trenvik_plant_<plant> from every source but
+# main.cpp, the program from main.cpp, and the program's I/O list beside it
+# (and in the installed data folder).
+function(trenvik_add_trainer plant program)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  set(lib trenvik_plant_${plant})
+  add_library(${lib} STATIC ${srcs})
+  add_library(trenvik::plant_${plant} ALIAS ${lib})
+  target_include_directories(${lib} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${lib} PUBLIC trenvik_shell trenvik_controls trenvik_sprites
+                                      trenvik_platform Qt6::Widgets)
+
+  add_executable(${program} main.cpp)
+  target_link_libraries(${program} PRIVATE ${lib} trenvik_plclink trenvik_art)
+
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/${program}.io
+                 ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${program}.io COPYONLY)
+  include(GNUInstallDirs)
+  install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${program}.io DESTINATION ${CMAKE_INSTALL_DATADIR}/trenvik)
+endfunction()
