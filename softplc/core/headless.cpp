@@ -14,21 +14,6 @@ namespace softplc {
 
 namespace {
 
-bool parseNumber(std::string_view s, std::uint64_t max, std::uint64_t& out) {
-    if (s.empty() || s.size() > 19)
-        return false;
-    std::uint64_t v = 0;
-    for (char c : s) {
-        if (!std::isdigit(static_cast<unsigned char>(c)))
-            return false;
-        v = v * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    if (v > max)
-        return false;
-    out = v;
-    return true;
-}
-
 // Decimal, 16#hex, 2#binary; negative decimals as two's complement.
 bool parseValue(std::string_view s, std::uint32_t& out) {
     std::string u;
@@ -112,7 +97,7 @@ std::optional<MemoryRef> parseMemoryRef(std::string_view text) {
     }
     std::uint64_t n;
     const int size = r.area == 'M' ? Cpu::MarkerBytes : Cpu::ImageBytes;
-    if (!parseNumber(std::string_view(u).substr(2), static_cast<std::uint64_t>(size - r.width), n))
+    if (!parseDecimal(std::string_view(u).substr(2), static_cast<std::uint64_t>(size - r.width), n))
         return std::nullopt;
     r.offset = static_cast<int>(n);
     r.text = u;
@@ -175,25 +160,25 @@ std::optional<HeadlessOptions> parseCommandLine(const std::vector<std::string>& 
         } else if (a == "--runp") {
             o.start = HeadlessOptions::Start::RunP;
         } else if (takeValue("--min-cycle")) {
-            if (!parseNumber(value, 10000, n) || n == 0) {
+            if (!parseDecimal(value, 10000, n) || n == 0) {
                 error = "--min-cycle needs milliseconds from 1 to 10000";
                 return std::nullopt;
             }
             o.minCycleMs = static_cast<std::int64_t>(n);
         } else if (takeValue("--cycles")) {
-            if (!parseNumber(value, 1000000000ULL, n) || n == 0) {
+            if (!parseDecimal(value, 1000000000ULL, n) || n == 0) {
                 error = "--cycles needs a number from 1 to 1000000000";
                 return std::nullopt;
             }
             o.cycles = n;
         } else if (takeValue("--period")) {
-            if (!parseNumber(value, 3600000, n)) {
+            if (!parseDecimal(value, 3600000, n)) {
                 error = "--period needs milliseconds from 0 to 3600000";
                 return std::nullopt;
             }
             o.periodMs = static_cast<std::int64_t>(n);
         } else if (takeValue("--cycle-time")) {
-            if (!parseNumber(value, 60000, n) || n == 0) {
+            if (!parseDecimal(value, 60000, n) || n == 0) {
                 error = "--cycle-time needs milliseconds from 1 to 60000";
                 return std::nullopt;
             }

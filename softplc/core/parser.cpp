@@ -1584,4 +1584,8 @@ ParseResult parseProgram(std::string_view text, std::string_view fileName,
     return p.run(text);
 }
 
+bool parseDecimal(std::string_view digits, std::uint64_t max, std::uint64_t& out) {
+    return parseUInt(digits, max, out);
+}
+
 } // namespace softplc
