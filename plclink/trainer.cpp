@@ -8,6 +8,7 @@
 #include "widgets.h"
 
 #include <QApplication>
+#include <QScreen>
 
 Trainer::Trainer(const QString& applicationTitle) {
     global::Reset();
@@ -48,5 +49,11 @@ void Trainer::Finish(QWidget* switchboardWindow, SwitchboardOps* switchboard, QW
     w.cabinet = cabinet;
     w.ioList = ioList;
     m_main->Attach(w);
+    // The frame starts centred on the screen at its designed outer size.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect r(QPoint(0, 0), m_main->size());
+        r.moveCenter(screen->availableGeometry().center());
+        m_main->move(r.topLeft());
+    }
     m_main->show();
 }
