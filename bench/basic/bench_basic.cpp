@@ -22,10 +22,12 @@
 #include "softplcmodel.h"
 #include "swboard.h"
 
+#include "benchutil.h"
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <algorithm>
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <functional>
@@ -134,9 +136,8 @@ void scanCycle(benchmark::State& state, bool simulatedPlcProgram) {
         anim.sync();
         anim.advance(25);
     }
-    std::sort(us.begin(), us.end());
-    state.counters["median_us"] = us.empty() ? 0 : us[us.size() / 2];
-    state.counters["p99_us"] = us.empty() ? 0 : us[us.size() * 99 / 100];
+    state.counters["median_us"] = benchutil::percentile(us, 50);
+    state.counters["p99_us"] = benchutil::percentile(us, 99);
     state.counters["moving"] = global::InputImage[6] != 0x55 || global::InputImage[7] != 0x15;
     if (!boxes.shown.isEmpty())
         state.SkipWithError(qPrintable(boxes.shown.first().text));
@@ -159,12 +160,3 @@ BENCHMARK(BM_ScanCycle_LockstepServer)
     ->MinTime(2.0);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -7,10 +7,12 @@
 #include "linkserver.h"
 #include "plcsimlink.h"
 
+#include "benchutil.h"
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <sys/socket.h>
@@ -69,15 +71,10 @@ struct PlcThread {
     LinkServer* server = nullptr;
 };
 
-double median(std::vector<double>& v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 void reportLatency(benchmark::State& state, std::vector<double>& us, int callsPerIteration) {
-    const double med = median(us);
+    const double med = benchutil::percentile(us, 50);
     state.counters["median_us"] = med;
-    state.counters["p99_us"] = us.empty() ? 0 : us[us.size() * 99 / 100];
+    state.counters["p99_us"] = benchutil::percentile(us, 99);
     state.counters["us_per_call"] = med / callsPerIteration;
 }
 
@@ -161,13 +158,3 @@ void BM_PlainSocketRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_PlainSocketRoundTrip)->MinTime(1.0);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

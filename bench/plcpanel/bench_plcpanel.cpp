@@ -66,12 +66,3 @@ static void BM_LightOnUnchanged29(benchmark::State& state) {
     state.counters["writes/tick"] = 29;
 }
 BENCHMARK(BM_LightOnUnchanged29);
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

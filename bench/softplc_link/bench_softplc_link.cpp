@@ -14,9 +14,11 @@
 #include "softplclink.h"
 #include "softplcmodel.h"
 
+#include "benchutil.h"
 #include <QApplication>
 #include <QTemporaryDir>
 #include <algorithm>
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <sys/resource.h>
@@ -61,13 +63,6 @@ struct Trainer {
     bool ok = false;
 };
 
-double percentile(std::vector<double>& v, int pct) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, v.size() * std::size_t(pct) / 100)];
-}
-
 double usSince(SC::time_point t0) {
     return std::chrono::duration<double, std::micro>(SC::now() - t0).count();
 }
@@ -88,8 +83,8 @@ void BM_ReadOutputByte(benchmark::State& state) {
         benchmark::DoNotOptimize(t.sim.ReadOutputByte(0, 0, 2, v));
         us.push_back(usSince(t0));
     }
-    state.counters["median_us"] = percentile(us, 50);
-    state.counters["p99_us"] = percentile(us, 99);
+    state.counters["median_us"] = benchutil::percentile(us, 50);
+    state.counters["p99_us"] = benchutil::percentile(us, 99);
 }
 BENCHMARK(BM_ReadOutputByte)->MinTime(1.0)->UseRealTime();
 
@@ -112,8 +107,8 @@ void BM_TrainerTick(benchmark::State& state) {
         benchmark::DoNotOptimize(t.sim.WriteInputBlock(0, in));
         us.push_back(usSince(t0));
     }
-    state.counters["median_us"] = percentile(us, 50);
-    state.counters["p99_us"] = percentile(us, 99);
+    state.counters["median_us"] = benchutil::percentile(us, 50);
+    state.counters["p99_us"] = benchutil::percentile(us, 99);
 }
 BENCHMARK(BM_TrainerTick)->MinTime(1.0)->UseRealTime();
 
@@ -148,9 +143,9 @@ void BM_ButtonToLamp(benchmark::State& state) {
     }
     if (failed)
         state.SkipWithError("link failed");
-    state.counters["median_ms"] = percentile(ms, 50);
-    state.counters["p99_ms"] = percentile(ms, 99);
-    state.counters["max_ms"] = percentile(ms, 100);
+    state.counters["median_ms"] = benchutil::percentile(ms, 50);
+    state.counters["p99_ms"] = benchutil::percentile(ms, 99);
+    state.counters["max_ms"] = benchutil::percentile(ms, 100);
     state.counters["goal_ms"] = 10 + 25;
 }
 BENCHMARK(BM_ButtonToLamp)->Iterations(300)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -182,13 +177,3 @@ void BM_IdleCpu(benchmark::State& state) {
 BENCHMARK(BM_IdleCpu)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
