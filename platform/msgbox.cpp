@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace platform {
 
@@ -36,15 +37,53 @@ private:
 
 MessageBoxes* g_current = nullptr;
 
+MessageBoxes& defaultBoxes() {
+    static QtMessageBoxes qtBoxes;
+    return qtBoxes;
+}
+
 } // namespace
 
 MessageBoxes& messageBoxes() {
-    static QtMessageBoxes qtBoxes;
-    return g_current ? *g_current : qtBoxes;
+    return g_current ? *g_current : defaultBoxes();
 }
 
 void setMessageBoxes(MessageBoxes* boxes) {
     g_current = boxes;
+}
+
+DeferredMessageBoxes::DeferredMessageBoxes() : m_previous(g_current) {
+    g_current = this;
+}
+
+DeferredMessageBoxes::~DeferredMessageBoxes() {
+    g_current = m_previous;
+    if (m_held.isEmpty())
+        return;
+    QTimer::singleShot(0, [held = m_held] {
+        MessageBoxes& boxes = messageBoxes();
+        for (const Held& h : held) {
+            switch (h.kind) {
+            case BoxKind::Warning:
+                boxes.warning(h.text);
+                break;
+            case BoxKind::Information:
+                boxes.information(h.text);
+                break;
+            case BoxKind::Plain:
+                boxes.plain(h.text);
+                break;
+            case BoxKind::Error:
+            case BoxKind::Confirm:
+                boxes.error(h.text);
+                break;
+            }
+        }
+    });
+}
+
+bool DeferredMessageBoxes::confirm(const QString& t) {
+    return (m_previous ? *m_previous : defaultBoxes()).confirm(t);
 }
 
 QString displayText(const QString& text) {

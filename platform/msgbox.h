@@ -38,6 +38,33 @@ void setMessageBoxes(MessageBoxes* boxes);
 // Converts the "\r" line breaks of a fixed text to what Qt shows as new lines.
 QString displayText(const QString& text);
 
+// While it lives, warnings, information, plain and error boxes are held
+// instead of shown; when it ends, the previous implementation is back and the
+// held boxes are shown in order from the event loop, after the code that
+// raised them has finished (a box's nested event loop must not run inside a
+// scan tick). Questions cannot wait for their answer and pass straight on.
+class DeferredMessageBoxes : public MessageBoxes {
+public:
+    DeferredMessageBoxes();
+    ~DeferredMessageBoxes() override;
+    DeferredMessageBoxes(const DeferredMessageBoxes&) = delete;
+    DeferredMessageBoxes& operator=(const DeferredMessageBoxes&) = delete;
+
+    void warning(const QString& t) override { m_held.append({BoxKind::Warning, t}); }
+    void information(const QString& t) override { m_held.append({BoxKind::Information, t}); }
+    bool confirm(const QString& t) override;
+    void plain(const QString& t) override { m_held.append({BoxKind::Plain, t}); }
+    void error(const QString& t) override { m_held.append({BoxKind::Error, t}); }
+
+private:
+    struct Held {
+        BoxKind kind;
+        QString text;
+    };
+    MessageBoxes* m_previous;
+    QList<Held> m_held;
+};
+
 struct RecordedBox {
     BoxKind kind;
     QString text;

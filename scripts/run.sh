@@ -11,7 +11,7 @@ cmake --build "$BUILD" -j"$(nproc)"
 app=${1:-app1}
 case "$app" in
   app1) sample=examples/basic_trainer.awl ;;
-  app2) sample=examples/blink_echo.awl ;;
+  app2) sample=examples/spraying_line.awl ;;
   *) echo "usage: $0 [app1|app2]" >&2; exit 2 ;;
 esac
 [ -f "$sample" ] || sample=examples/blink_echo.awl

@@ -1,0 +1,48 @@
+#include "fieldsprite.h"
+
+#include "framesets.h"
+
+#include <QPainter>
+
+FieldSprite::FieldSprite(QWidget* parent) : sprites::TdSprite(parent) {
+    // Not opaque: Qt paints the parent (and lower siblings) first.
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void FieldSprite::DrawBitmap(int index) {
+    sprites::TdSprite::DrawBitmap(index);
+    m_shown = index;
+}
+
+const QImage& FieldSprite::keyed(int index) {
+    const sprites::TdBitmaps& frames = Bitmaps();
+    // The collection's first frame identifies the set: a new set (or a
+    // changed count) starts the cache afresh.
+    const void* id = frames.Count() > 0 ? frames.Items(0).constBits() : nullptr;
+    if (m_keyed.size() != frames.Count() || m_keyedFor != id) {
+        m_keyed = QList<QImage>(frames.Count());
+        m_keyedFor = id;
+    }
+    QImage& k = m_keyed[index];
+    if (k.isNull()) {
+        k = frames.Items(index).convertToFormat(QImage::Format_ARGB32);
+        const QRgb key = platform::toQRgb(sprites::FrameBackground) & 0x00FFFFFFu;
+        for (int y = 0; y < k.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(k.scanLine(y));
+            for (int x = 0; x < k.width(); ++x)
+                if ((line[x] & 0x00FFFFFFu) == key)
+                    line[x] = 0;
+        }
+    }
+    return k;
+}
+
+void FieldSprite::paintEvent(QPaintEvent*) {
+    const int n = Bitmaps().Count();
+    if (n == 0)
+        return;
+    const int index = m_shown >= 0 && m_shown < n ? m_shown : std::clamp(BitmapIndex(), 0, n - 1);
+    QPainter p(this);
+    p.drawImage(0, 0, keyed(index));
+}
