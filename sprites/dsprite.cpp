@@ -412,6 +412,13 @@ void TdBitmapList::fillSurface() {
 }
 
 void TdBitmapList::DrawBitmap(int index) {
+    drawFrame(index);
+    m_drawnIndex = index;
+    m_limitSwitchRev = index == 0;
+    m_limitSwitchFwd = index == m_bitmaps.Count() - 1;
+}
+
+void TdBitmapList::drawFrame(int index) {
     const QImage& frame = m_bitmaps.Items(index); // throws before drawing
     if (!frame.isNull()) {
         QImage& surface = SurfaceForDrawing();
@@ -433,8 +440,6 @@ void TdBitmapList::DrawBitmap(int index) {
         }
         Invalidate(QRect(QPoint(0, 0), frame.size()));
     }
-    m_limitSwitchRev = index == 0;
-    m_limitSwitchFwd = index == m_bitmaps.Count() - 1;
 }
 
 void TdBitmapList::AnimationTick() {
@@ -462,6 +467,7 @@ void TdBitmapList::AnimationTick() {
 }
 
 void TdBitmapList::BitmapsChanged() {
+    m_drawnIndex = -1;
     const int n = m_bitmaps.Count();
     if (n > 0) {
         int w = 0, h = 0;
@@ -482,10 +488,15 @@ void TdBitmapList::BitmapsChanged() {
         repaint();
 }
 
+// A repaint shows the frame the last step drew (the timer has already moved
+// the index on to the next one) and leaves the end-position flags alone:
+// they follow the frame steps only, so a window being shown or covered
+// never moves a limit switch.
 void TdBitmapList::Paint() {
     const int n = m_bitmaps.Count();
-    if (n > 0 && m_bitmapIndex >= 0 && m_bitmapIndex < n)
-        DrawBitmap(m_bitmapIndex);
+    const int index = m_drawnIndex >= 0 && m_drawnIndex < n ? m_drawnIndex : m_bitmapIndex;
+    if (n > 0 && index >= 0 && index < n)
+        drawFrame(index);
     else
         fillSurface();
 }

@@ -250,6 +250,8 @@ public:
     // rectangle, and sets the end-position flags. TdIndexError outside the
     // list, before anything is drawn.
     virtual void DrawBitmap(int index);
+    // The frame the last DrawBitmap drew (-1: none yet); repaints show it.
+    int DrawnIndex() const { return m_drawnIndex; }
     // One timer step: draw the current frame, then advance the index.
     void AnimationTick();
     // The collection changed: size to the largest frame, clamp the index.
@@ -284,11 +286,14 @@ protected:
 
 private:
     void applyTimer();
+    // Only the drawing of DrawBitmap: no flags, no record of the frame.
+    void drawFrame(int index);
 
     QTimer* m_timer = nullptr;
     bool m_active = false;
     quint32 m_interval = 150;
     int m_bitmapIndex = 0;
+    int m_drawnIndex = -1;
     TdBitmaps m_bitmaps;
     bool m_transparent = false;
     bool m_playLoop = true;

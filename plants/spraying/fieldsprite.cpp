@@ -10,11 +10,6 @@ FieldSprite::FieldSprite(QWidget* parent) : sprites::TdSprite(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void FieldSprite::DrawBitmap(int index) {
-    sprites::TdSprite::DrawBitmap(index);
-    m_shown = index;
-}
-
 const QImage& FieldSprite::keyed(int index) {
     const sprites::TdBitmaps& frames = Bitmaps();
     // The collection's first frame identifies the set: a new set (or a
@@ -42,7 +37,8 @@ void FieldSprite::paintEvent(QPaintEvent*) {
     const int n = Bitmaps().Count();
     if (n == 0)
         return;
-    const int index = m_shown >= 0 && m_shown < n ? m_shown : std::clamp(BitmapIndex(), 0, n - 1);
+    const int drawn = DrawnIndex();
+    const int index = drawn >= 0 && drawn < n ? drawn : std::clamp(BitmapIndex(), 0, n - 1);
     QPainter p(this);
     p.drawImage(0, 0, keyed(index));
 }

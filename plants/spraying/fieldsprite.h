@@ -17,17 +17,12 @@ class FieldSprite : public sprites::TdSprite {
 public:
     explicit FieldSprite(QWidget* parent = nullptr);
 
-    void DrawBitmap(int index) override;
-    // The frame the paint event shows.
-    int ShownFrame() const { return m_shown; }
-
 protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
     const QImage& keyed(int index);
 
-    int m_shown = -1;
     // Keyed copies of the frames (ARGB, background see-through), by index;
     // rebuilt when the collection changes size.
     QList<QImage> m_keyed;

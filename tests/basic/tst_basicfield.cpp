@@ -150,6 +150,82 @@ private slots:
         }
     }
 
+    // The limit switches follow the frame steps, whether or not the field is
+    // on screen: with the window shown and every repaint processed after each
+    // step, each cylinder's leaving switch drops 50-100 ms and its reached
+    // switch rises 500-550 ms after the command, in both directions, on the
+    // same ticks as with the window hidden.
+    void limitSwitchesWithFieldShown() {
+        struct Cylinder {
+            int outByte, outBit; // the output that extends it
+            int retractBit;      // two-coil valves: the retract coil on A9; -1: spring return
+        };
+        const Cylinder cylinders[TfrmField::CylinderCount] = {
+            {9, 2, 1}, {9, 4, 3}, {9, 6, 5}, {9, 7, -1}, {10, 0, -1}, {10, 1, -1}, {10, 2, -1}};
+        // [shown][cylinder][extend, retract] -> {drop tick, rise tick}
+        std::pair<int, int> seen[2][TfrmField::CylinderCount][2];
+        for (int shown = 0; shown < 2; ++shown) {
+            global::Reset();
+            TfrmField field;
+            if (shown) {
+                field.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&field));
+            }
+            AnimationClock clock(field.Sprites());
+            auto tick = [&] {
+                plantTick(field, nullptr, clock);
+                if (shown)
+                    QCoreApplication::processEvents();
+            };
+            for (int c = 0; c < TfrmField::CylinderCount; ++c) {
+                const Cylinder& cyl = cylinders[c];
+                const int revBit = 2 * c, fwdBit = 2 * c + 1;
+                auto input = [](int bit) { return global::InputBit(6 + bit / 8, bit % 8); };
+                for (int dir = 0; dir < 2; ++dir) {
+                    const bool extend = dir == 0;
+                    global::OutputImage[9] = 0;
+                    global::OutputImage[10] = 0;
+                    if (extend)
+                        global::OutputImage[std::size_t(cyl.outByte)] |=
+                            std::uint8_t(1 << cyl.outBit);
+                    else if (cyl.retractBit >= 0)
+                        global::OutputImage[9] |= std::uint8_t(1 << cyl.retractBit);
+                    const int leaving = extend ? revBit : fwdBit;
+                    const int reached = extend ? fwdBit : revBit;
+                    int drop = -1, rise = -1;
+                    for (int t = 0; t < 40; ++t) {
+                        tick();
+                        if (drop < 0 && !input(leaving))
+                            drop = t;
+                        if (rise < 0 && input(reached))
+                            rise = t;
+                    }
+                    seen[shown][c][dir] = {drop, rise};
+                    // One tick of 25 ms after the plant step that gave the
+                    // command; the input is written at the step after the
+                    // frame is drawn.
+                    QVERIFY2(drop * 25 >= 50 && drop * 25 <= 100,
+                             qPrintable(QStringLiteral("C%1 %2 shown=%3: leaving switch dropped "
+                                                       "after %4 ms")
+                                            .arg(c + 1)
+                                            .arg(extend ? "out" : "back")
+                                            .arg(shown)
+                                            .arg(drop * 25)));
+                    QVERIFY2(rise * 25 >= 500 && rise * 25 <= 550,
+                             qPrintable(QStringLiteral("C%1 %2 shown=%3: reached switch rose "
+                                                       "after %4 ms")
+                                            .arg(c + 1)
+                                            .arg(extend ? "out" : "back")
+                                            .arg(shown)
+                                            .arg(rise * 25)));
+                }
+            }
+        }
+        for (int c = 0; c < TfrmField::CylinderCount; ++c)
+            for (int dir = 0; dir < 2; ++dir)
+                QCOMPARE(seen[1][c][dir], seen[0][c][dir]);
+    }
+
     // Motors keep no state beyond their sprites: the sprite's Active and
     // PlayReverseOrder are the motor's running state and direction.
     void motorStateIsTheSprite() {
