@@ -4,8 +4,8 @@
 #include "resources.h"
 #include "widgets.h"
 
+#include "speedbutton.h"
 #include <QPainter>
-#include <QToolButton>
 
 namespace {
 
@@ -105,17 +105,12 @@ void TfrmSwitchboard::createControls() {
 
     // The emergency stop latches down on one click and releases on the
     // next (a checkable button alone in its group).
-    btnEmerg = new QToolButton(this);
+    btnEmerg = new platform::SpeedButton(this);
     btnEmerg->setObjectName(QStringLiteral("btnEmerg"));
     btnEmerg->setGeometry(44, 92, 32, 32);
-    btnEmerg->setCheckable(true);
-    btnEmerg->setAutoRaise(true);
-    btnEmerg->setFocusPolicy(Qt::NoFocus);
-    btnEmerg->setIcon(
-        QIcon(QPixmap::fromImage(platform::picture(QStringLiteral("EmergencyStop")))));
-    btnEmerg->setIconSize(QSize(25, 25));
+    btnEmerg->SetGlyph(platform::picture(QStringLiteral("EmergencyStop")));
     setHandCursor(btnEmerg, true);
-    connect(btnEmerg, &QToolButton::clicked, this, [this] { btnEmergClick(); });
+    connect(btnEmerg, &QAbstractButton::clicked, this, [this] { btnEmergClick(); });
 
     const std::pair<TZMSelector**, std::pair<int, bool>> selectors[] = {{&selE1_0, {32, true}},
                                                                         {&selE1_1, {92, false}}};

@@ -6,13 +6,13 @@
 // from the output bytes AB12..AB15 once per scan tick.
 
 #include "panels.h"
+#include "speedbutton.h"
 #include "zelmat_pushbutton.h"
 #include "zelmat_selector.h"
 
 #include <QList>
 #include <QWidget>
 
-class QToolButton;
 
 // The 30 push buttons: name (and input bit), position, colour, whether the
 // hand cursor shows over it, and the output that lights it (-1: none). The
@@ -65,7 +65,7 @@ public:
 
     TZMPushButton* btnPowerOn = nullptr;
     // Flat, latching: down after an odd number of clicks.
-    QToolButton* btnEmerg = nullptr;
+    platform::SpeedButton* btnEmerg = nullptr;
     TZMSelector* selE1_0 = nullptr;
     TZMSelector* selE1_1 = nullptr;
 #define TRENVIK_DECLARE_BUTTON(name, ...) TZMPushButton* name = nullptr;

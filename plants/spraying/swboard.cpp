@@ -4,7 +4,7 @@
 #include "resources.h"
 #include "widgets.h"
 
-#include <QToolButton>
+#include "speedbutton.h"
 
 namespace {
 
@@ -70,16 +70,11 @@ void TfrmSwitchboard::createControls() {
 
     // Latches down on one click and comes up on the next; the handler reads
     // the state the click left it in.
-    btnEmergencyStop = new QToolButton(this);
+    btnEmergencyStop = new platform::SpeedButton(this);
     btnEmergencyStop->setObjectName(QStringLiteral("btnEmergencyStop"));
     btnEmergencyStop->setGeometry(36, 104, 33, 33);
-    btnEmergencyStop->setCheckable(true);
-    btnEmergencyStop->setAutoRaise(true);
-    btnEmergencyStop->setFocusPolicy(Qt::NoFocus);
-    btnEmergencyStop->setIcon(
-        QIcon(QPixmap::fromImage(platform::picture(QStringLiteral("EmergencyStop")))));
-    btnEmergencyStop->setIconSize(QSize(25, 25));
-    connect(btnEmergencyStop, &QToolButton::clicked, this, [this] { btnEmergencyStopClick(); });
+    btnEmergencyStop->SetGlyph(platform::picture(QStringLiteral("EmergencyStop")));
+    connect(btnEmergencyStop, &QAbstractButton::clicked, this, [this] { btnEmergencyStopClick(); });
 
     struct SelectorPlace {
         TZMSelector** sel;

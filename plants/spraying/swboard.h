@@ -7,6 +7,7 @@
 // lights buttons and lamps from AB8..AB11 once per scan tick.
 
 #include "panels.h"
+#include "speedbutton.h"
 #include "zelmat_lamp.h"
 #include "zelmat_pushbutton.h"
 #include "zelmat_selector.h"
@@ -14,7 +15,6 @@
 #include <QList>
 #include <QWidget>
 
-class QToolButton;
 
 // The 25 push buttons: name (and input bit), position, colour, and the
 // output that lights it, in the order of the lights, A8.0 up to A11.3.
@@ -61,7 +61,7 @@ public:
 
     TZMPushButton* btnPowerOn = nullptr;
     // Flat, latching: down after an odd number of clicks.
-    QToolButton* btnEmergencyStop = nullptr;
+    platform::SpeedButton* btnEmergencyStop = nullptr;
     TZMSelector* selE2_0 = nullptr;
     TZMSelector* selE3_0 = nullptr;
     TZMSelector* selE5_0 = nullptr;

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
-#include <QToolButton>
 
 namespace {
 
@@ -262,7 +261,7 @@ private slots:
         QCOMPARE(sb->btnPowerOn->ButtonType(), btBlue);
         QCOMPARE(sb->btnPowerOn->geometry(), QRect(48, 32, 25, 25));
         QCOMPARE(sb->btnEmerg->geometry(), QRect(44, 92, 32, 32));
-        QVERIFY(sb->btnEmerg->isCheckable() && sb->btnEmerg->autoRaise());
+        QVERIFY(sb->btnEmerg->isCheckable());
         QCOMPARE(sb->selE1_1->geometry(), QRect(144, 92, 25, 25));
         QCOMPARE(sb->selE1_1->SelectorType(), st01);
         // 21 caption pairs and 3 tags.

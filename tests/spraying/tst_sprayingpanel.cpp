@@ -9,13 +9,13 @@
 #include "global.h"
 #include "swboard.h"
 
+#include "speedbutton.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
-#include <QToolButton>
 
 namespace {
 
