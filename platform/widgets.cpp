@@ -31,27 +31,50 @@ void Shape::paintEvent(QPaintEvent*) {
 
 namespace {
 
-// A label with a single border: a one-pixel black line along the inside of
-// its rectangle, whatever the colour of the text.
-class BorderedLabel : public QLabel {
+// A label drawn by the window's own rules: an optional single border (a
+// one-pixel black line along the inside of its rectangle, whatever the
+// colour of the text), and small bold text struck twice, one pixel apart.
+// At 12 pixels and below the substitute fonts draw bold with one-pixel
+// stems, which looks regular; the double strike gives the two-pixel stems
+// the window was designed with.
+class PlatformLabel : public QLabel {
 public:
-    using QLabel::QLabel;
+    PlatformLabel(const QString& text, QWidget* parent, bool border, bool doubleStrike)
+        : QLabel(text, parent), m_border(border), m_doubleStrike(doubleStrike) {}
 
 protected:
     void paintEvent(QPaintEvent* e) override {
-        QLabel::paintEvent(e);
-        QPainter p(this);
-        p.setPen(toQColor(clBlack));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(0, 0, width() - 1, height() - 1);
+        if (m_doubleStrike) {
+            QPainter p(this);
+            p.setFont(font());
+            p.setPen(palette().color(QPalette::WindowText));
+            const QRect r = contentsRect();
+            p.drawText(r, int(alignment()), text());
+            p.drawText(r.translated(1, 0), int(alignment()), text());
+        } else {
+            QLabel::paintEvent(e);
+        }
+        if (m_border) {
+            QPainter p(this);
+            p.setPen(toQColor(clBlack));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(0, 0, width() - 1, height() - 1);
+        }
     }
+
+private:
+    bool m_border;
+    bool m_doubleStrike;
 };
 
 } // namespace
 
 QLabel* makeLabel(QWidget* parent, int left, int top, int width, int height, const QString& text,
                   const LabelStyle& style) {
-    QLabel* l = style.border ? new BorderedLabel(text, parent) : new QLabel(text, parent);
+    const bool doubleStrike = style.bold && style.pixelSize <= 12;
+    QLabel* l = style.border || doubleStrike
+                    ? new PlatformLabel(text, parent, style.border, doubleStrike)
+                    : new QLabel(text, parent);
     l->setGeometry(left, top, width, height);
     l->setFont(pixelFont(style.family, style.pixelSize, style.bold));
     l->setAlignment(style.alignment);
