@@ -150,7 +150,9 @@ void TZMPicture::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     m_held = false;
     watchWindow(false);
-    if (rect().contains(pos) && OnClick)
+    // A click is a left-button click, as everywhere on the desktop; press
+    // and release events go on for any button.
+    if (event->button() == Qt::LeftButton && rect().contains(pos) && OnClick)
         OnClick(this);
     MouseUp(event->button(), event->modifiers(), pos.x(), pos.y());
 }

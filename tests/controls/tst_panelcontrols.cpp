@@ -365,7 +365,9 @@ void TstPanelControls::selectorStepping() {
 
 void TstPanelControls::eventOrder_data() {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("events"); // p press, r release, d double click, o release outside
+    // p press, r release, d double click, o release outside; R / M: a right
+    // or middle press and release
+    QTest::addColumn<QString>("events");
     QTest::addColumn<QString>("log");
 
     // Each handler logs what it sees: Pressed (P1/P0), the frame (sunken S or
@@ -383,6 +385,10 @@ void TstPanelControls::eventOrder_data() {
     QTest::newRow("button release alone") << "button"
                                           << "r"
                                           << "";
+    QTest::newRow("right and middle buttons press and release but never click")
+        << "button"
+        << "RM"
+        << "down P1 S|up P0 F|down P1 S|up P0 F";
     QTest::newRow("selector click") << "selector"
                                     << "pr"
                                     << "down sp1 P0 F|click sp1 P1 S|up sp1 P1 S";
@@ -435,6 +441,10 @@ void TstPanelControls::eventOrder() {
             mouse(c.get(), QEvent::MouseButtonRelease, {5, 5});
         else if (e == u'o')
             mouse(c.get(), QEvent::MouseButtonRelease, {40, 5});
+        else if (e == u'R')
+            click(c.get(), {5, 5}, Qt::RightButton);
+        else if (e == u'M')
+            click(c.get(), {5, 5}, Qt::MiddleButton);
     }
     QCOMPARE(seen.join(u'|'), log);
     // Afterwards the frame is flat again.
