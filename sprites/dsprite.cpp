@@ -353,6 +353,7 @@ void TdBitmapList::SetTransparent(bool value) {
     if (value == m_transparent)
         return;
     m_transparent = value;
+    m_surfaceCurrent = false;
     Invalidate();
 }
 
@@ -360,6 +361,7 @@ void TdBitmapList::SetColor(TColor c) {
     if (c == m_color)
         return;
     m_color = c;
+    m_surfaceCurrent = false;
     Invalidate();
 }
 
@@ -396,6 +398,8 @@ bool TdBitmapList::CanAutoSize(int* w, int* h) const {
 }
 
 QImage& TdBitmapList::SurfaceForDrawing() {
+    // Whoever asks for the surface may draw on it.
+    m_surfaceCurrent = false;
     if (m_surface.size() != size()) {
         QImage next(size(), QImage::Format_RGB32);
         next.fill(platform::toQRgb(m_color));
@@ -412,7 +416,13 @@ void TdBitmapList::fillSurface() {
 }
 
 void TdBitmapList::DrawBitmap(int index) {
-    drawFrame(index);
+    // A resting animation draws its end frame again on every step; when the
+    // surface already shows exactly that frame there is nothing to draw or
+    // show, only the flags to set.
+    if (index != m_drawnIndex || !m_surfaceCurrent || index < 0 || index >= m_bitmaps.Count()) {
+        drawFrame(index);
+        m_surfaceCurrent = true;
+    }
     m_drawnIndex = index;
     m_limitSwitchRev = index == 0;
     m_limitSwitchFwd = index == m_bitmaps.Count() - 1;
@@ -468,6 +478,7 @@ void TdBitmapList::AnimationTick() {
 
 void TdBitmapList::BitmapsChanged() {
     m_drawnIndex = -1;
+    m_surfaceCurrent = false;
     const int n = m_bitmaps.Count();
     if (n > 0) {
         int w = 0, h = 0;
@@ -495,10 +506,12 @@ void TdBitmapList::BitmapsChanged() {
 void TdBitmapList::Paint() {
     const int n = m_bitmaps.Count();
     const int index = m_drawnIndex >= 0 && m_drawnIndex < n ? m_drawnIndex : m_bitmapIndex;
-    if (n > 0 && index >= 0 && index < n)
+    if (n > 0 && index >= 0 && index < n) {
         drawFrame(index);
-    else
+        m_surfaceCurrent = index == m_drawnIndex;
+    } else {
         fillSurface();
+    }
 }
 
 bool TdBitmapList::AssignTo(QObject*) const {
@@ -533,7 +546,7 @@ void TdBitmapList::paintEvent(QPaintEvent*) {
     }
     m_inPaint = false;
     QPainter p(this);
-    p.drawImage(0, 0, SurfaceForDrawing());
+    p.drawImage(0, 0, m_surface); // Paint has sized it
 }
 
 void TdBitmapList::resizeEvent(QResizeEvent* e) {

@@ -294,6 +294,9 @@ private:
     quint32 m_interval = 150;
     int m_bitmapIndex = 0;
     int m_drawnIndex = -1;
+    // The surface shows frame m_drawnIndex as DrawBitmap drew it, untouched
+    // since (any request for the surface for drawing clears it).
+    bool m_surfaceCurrent = false;
     TdBitmaps m_bitmaps;
     bool m_transparent = false;
     bool m_playLoop = true;

@@ -53,6 +53,7 @@ private slots:
     void sizing();
     void drawModes();
     void paintWithoutFrames();
+    void restingShowsNothingNew();
     void storedSettingsOrder();
     void badStoredFramesFailLoad();
 };
@@ -311,6 +312,52 @@ void TestBitmapList::paintWithoutFrames() {
     c.Paint();
     QCOMPARE(c.Surface().size(), QSize(100, 100));
     QCOMPARE(c.Surface().pixel(99, 99), platform::toQRgb(platform::clLime));
+}
+
+// A cylinder at rest keeps stepping (its flags are set on every step) but
+// draws and shows nothing new; a moving one asks for a repaint at each step,
+// and a repaint shows the frame last drawn.
+class PaintCounter : public TdBitmapList {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        ++paints;
+        TdBitmapList::paintEvent(e);
+    }
+};
+
+void TestBitmapList::restingShowsNothingNew() {
+    QWidget window;
+    window.resize(120, 40);
+    PaintCounter c;
+    c.setParent(&window);
+    addFrames(c.Bitmaps(), 11, {96, 16});
+    c.SetPlayLoop(false);
+    c.SetPlayReverseOrder(true);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    c.AnimationTick(); // draws frame 0, the resting end
+    QCoreApplication::processEvents();
+    const int before = c.paints;
+    for (int i = 0; i < 20; ++i) {
+        c.SetLimitSwitchRev(false);
+        c.AnimationTick();
+        QVERIFY(c.LimitSwitchRev());
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(c.paints, before);
+
+    c.SetPlayReverseOrder(false);
+    for (int i = 0; i < 5; ++i) {
+        c.AnimationTick();
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(c.paints >= before + 4);
+    QCOMPARE(c.DrawnIndex(), 4);
+    QCOMPARE(c.BitmapIndex(), 5);
+    QCOMPARE(c.grab().toImage().pixel(0, 0), c.Bitmaps().Items(4).pixel(0, 0));
 }
 
 void TestBitmapList::storedSettingsOrder() {
