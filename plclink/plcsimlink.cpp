@@ -6,7 +6,7 @@
 namespace {
 
 const QString RunPlcFirst =
-    QStringLiteral("Please run Siemens PLCSIM before attempting to connect");
+    QStringLiteral("Please run the simulated PLC (trenvik_softplc) before attempting to connect");
 const QString ConnectionErrorTail = QStringLiteral(", S7PROSIM Connection error.");
 
 } // namespace
@@ -38,7 +38,11 @@ void TfrmPLCSIMlink::OpenLink() {
     std::int32_t r = S7ProSim1->Connect();
     if (r != 0) {
         CloseLink();
-        platform::messageBoxes().warning(LinkErrorText(r) + QStringLiteral("\r\r") + RunPlcFirst);
+        // A PLC that refused the link is running: telling the user to run
+        // it would mislead.
+        const bool refused = r == linkproto::StatusBusy || r == linkproto::StatusVersion;
+        platform::messageBoxes().warning(
+            refused ? LinkErrorText(r) : LinkErrorText(r) + QStringLiteral("\r\r") + RunPlcFirst);
         return;
     }
     S7ProSim1->setEnabled(true);
@@ -55,6 +59,15 @@ void TfrmPLCSIMlink::OpenLink() {
         }
     }
     global::RefreshLeds = true;
+    // The PLC tells its state right after the Welcome, ahead of the replies
+    // to the writes above, so it is here if it came at all: take it now and
+    // the first tick already runs in the PLC's state.
+    if (S7ProSim1->StateReported())
+        S7ProSim1->deliverEvents();
+}
+
+bool TfrmPLCSIMlink::PlcStateKnown() const {
+    return global::Connected && S7ProSim1->StateReported();
 }
 
 void TfrmPLCSIMlink::CloseLink() {
@@ -73,6 +86,9 @@ void TfrmPLCSIMlink::ReadOutputs() {
         // Stored whatever the answer; a failure zeroes the image below.
         global::OutputImage[n] = global::ReadBuffer;
         if (r != 0) {
+            // The scan tick goes on with the link closed and the outputs at
+            // 0, so the plant and lamps stop before the warning opens.
+            platform::DeferredMessageBoxes afterTick;
             CloseLink();
             platform::messageBoxes().warning(LinkErrorText(r));
         }
@@ -85,10 +101,30 @@ void TfrmPLCSIMlink::WriteInputs() {
     if (!global::Connected)
         return;
     const std::int32_t r = S7ProSim1->WriteInputBlock(0, global::InputImage);
-    if (r != 0) {
+    // The tick's plant step, if any, has already run on the outputs read
+    // before: the plant gets its tick at 0 through OnLinkLost.
+    if (r != 0)
+        LinkLost(LinkErrorText(r), false);
+}
+
+void TfrmPLCSIMlink::LinkLost(const QString& warning, bool fromEventLoop) {
+    if (fromEventLoop) {
         CloseLink();
-        platform::messageBoxes().warning(LinkErrorText(r));
+    } else {
+        // No box opens inside a scan tick: one about the close waits too.
+        platform::DeferredMessageBoxes held;
+        CloseLink();
     }
+    global::OutputImage.fill(0);
+    auto stopThenWarn = [this, warning] {
+        if (OnLinkLost)
+            OnLinkLost();
+        platform::messageBoxes().warning(warning);
+    };
+    if (fromEventLoop)
+        stopThenWarn();
+    else
+        QMetaObject::invokeMethod(this, stopThenWarn, Qt::QueuedConnection);
 }
 
 QString TfrmPLCSIMlink::LinkErrorText(std::int32_t code) {
@@ -117,6 +153,13 @@ QString TfrmPLCSIMlink::LinkErrorText(std::int32_t code) {
     case 0x80040212u:
         return QStringLiteral(
             "Error code PS_E_POWEROFF H80040212\rS7-PLCSIM is in Power-off state");
+    // The refusals of our local link.
+    case std::uint32_t(linkproto::StatusBusy):
+        return QStringLiteral("Error code PS_E_BUSY H80040220\rThe simulated PLC is already "
+                              "connected to another trainer");
+    case std::uint32_t(linkproto::StatusVersion):
+        return QStringLiteral("Error code PS_E_VERSION H80040221\rThe link protocol version of "
+                              "the simulated PLC differs");
     default:
         return QStringLiteral("unknown error H") + QString::number(std::uint32_t(code), 16)
                                                        .toUpper()
@@ -141,6 +184,6 @@ void TfrmPLCSIMlink::S7ProSim1PLCSimStateChanged(const QString& NewState) {
 
 void TfrmPLCSIMlink::S7ProSim1ConnectionError(const QString& ControlEngine, qint32 Error) {
     Q_UNUSED(ControlEngine);
-    CloseLink();
-    platform::messageBoxes().warning(LinkErrorText(Error) + ConnectionErrorTail);
+    // Delivered from the event loop, between scan ticks.
+    LinkLost(LinkErrorText(Error) + ConnectionErrorTail, true);
 }

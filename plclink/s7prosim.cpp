@@ -395,6 +395,7 @@ void TS7ProSim::setEngine(std::unique_ptr<S7Engine> engine) {
     engine_->setEvents(this);
     engine_->setCallTimeout(timeout_);
     pending_.clear();
+    stateReported_ = false;
 }
 
 void TS7ProSim::setCallTimeout(std::chrono::milliseconds t) {
@@ -408,14 +409,18 @@ std::int32_t TS7ProSim::Connect() {
         return 0;
     // Whatever was still queued belongs to an earlier connection.
     pending_.clear();
+    stateReported_ = false;
     const std::int32_t r = engine_->connect();
-    if (r != 0)
+    if (r != 0) {
         pending_.clear(); // nothing of a failed connection is reported
+        stateReported_ = false;
+    }
     return r;
 }
 
 std::int32_t TS7ProSim::Disconnect() {
     pending_.clear();
+    stateReported_ = false;
     return engine_->disconnect();
 }
 
@@ -445,6 +450,7 @@ std::int32_t TS7ProSim::WriteInputBlock(std::int32_t startIndex,
 }
 
 void TS7ProSim::engineStateChanged(const QString& newState) {
+    stateReported_ = true;
     queue({false, newState, 0});
 }
 

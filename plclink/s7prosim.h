@@ -196,6 +196,11 @@ public:
     bool Enabled() const { return enabled_; }
     void setEnabled(bool on) { enabled_ = on; }
     bool isConnected() const { return engine_->connected(); }
+    // Whether the PLC has told its state since the connection was made. The
+    // local link's PLC does so right after its Welcome, ahead of any reply,
+    // so after the first answered call this tells whether the state came
+    // with the connection.
+    bool StateReported() const { return stateReported_; }
 
     void setCallTimeout(std::chrono::milliseconds t);
     std::chrono::milliseconds callTimeout() const { return timeout_; }
@@ -222,6 +227,7 @@ private:
     std::unique_ptr<S7Engine> engine_;
     std::chrono::milliseconds timeout_ = DefaultCallTimeout;
     bool enabled_ = true;
+    bool stateReported_ = false;
     std::deque<Event> pending_;
     bool deliveryPosted_ = false;
 };

@@ -49,6 +49,9 @@ void Trainer::Finish(QWidget* switchboardWindow, SwitchboardOps* switchboard, QW
     w.cabinet = cabinet;
     w.ioList = ioList;
     m_main->Attach(w);
+    // A lost link stops the plant before its warning opens: one tick runs
+    // with the link closed and the outputs at 0.
+    m_link->OnLinkLost = [main = m_main.get()] { main->ScanCycle(); };
     // The frame starts centred on the screen at its designed outer size.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect r(QPoint(0, 0), m_main->size());

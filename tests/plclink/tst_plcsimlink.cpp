@@ -1,15 +1,18 @@
 // The link window: its operations against a scripted PLC (every call and
-// every box in order), its error texts, the state event, and the whole link
-// over the real socket to a LinkServer with a scripted PLC.
+// every box in order), its error texts, the state event, the whole link
+// over the real socket to a LinkServer with a scripted PLC, and the link in
+// the program as Trainer wires it (connect button, a lost link).
 
 #include "global.h"
 #include "linktestutil.h"
 #include "msgbox.h"
 #include "plcsimlink.h"
+#include "trainer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QToolButton>
 
 using namespace linkproto;
 using namespace linktest;
@@ -21,8 +24,8 @@ Q_DECLARE_METATYPE(Script)
 
 namespace {
 
-const QString RunFirst =
-    QStringLiteral("\r\rPlease run Siemens PLCSIM before attempting to connect");
+const QString RunFirst = QStringLiteral(
+    "\r\rPlease run the simulated PLC (trenvik_softplc) before attempting to connect");
 const QString FailText =
     QStringLiteral("Error code PS_E_FAIL H80004005\rSiemens PLCSIM not running");
 const QString NotConnectedText = QStringLiteral(
@@ -30,14 +33,21 @@ const QString NotConnectedText = QStringLiteral(
 const QString WriteFailedText =
     QStringLiteral("Error code PS_E_WRITEFAILED H80040204\rS7-PLCSIM refused write request");
 const QString ConnErrTail = QStringLiteral(", S7PROSIM Connection error.");
+const QString PowerOffText =
+    QStringLiteral("Error code PS_E_POWEROFF H80040212\rS7-PLCSIM is in Power-off state");
+const QString BusyText = QStringLiteral(
+    "Error code PS_E_BUSY H80040220\rThe simulated PLC is already connected to another trainer");
+const QString VersionText = QStringLiteral(
+    "Error code PS_E_VERSION H80040221\rThe link protocol version of the simulated PLC differs");
 
-// "W:text" for a warning, "P:text" for a plain box.
+// "W:text" for a warning, "P:text" for a plain box, "I:text" for information.
 QStringList boxesOf(const platform::RecordingMessageBoxes& b) {
     QStringList out;
     for (const auto& r : b.shown)
-        out << (r.kind == BoxKind::Warning ? QStringLiteral("W:")
-                : r.kind == BoxKind::Plain ? QStringLiteral("P:")
-                                           : QStringLiteral("?:")) +
+        out << (r.kind == BoxKind::Warning       ? QStringLiteral("W:")
+                : r.kind == BoxKind::Plain       ? QStringLiteral("P:")
+                : r.kind == BoxKind::Information ? QStringLiteral("I:")
+                                                 : QStringLiteral("?:")) +
                    r.text;
     return out;
 }
@@ -61,6 +71,30 @@ QString seq(int dispid, int from, int to) {
 QByteArray image(const global::ProcessImage& i) {
     return QByteArray(reinterpret_cast<const char*>(i.data()), qsizetype(i.size()));
 }
+
+// The program's windows as Trainer builds them, with a plant and lamps that
+// note the outputs they last ran on.
+struct Program {
+    struct Plant : PlantOps {
+        int ticks = 0;
+        global::ProcessImage seen{};
+        void UpdatePlant() override {
+            ++ticks;
+            seen = global::OutputImage;
+        }
+    } plant;
+    struct Lamps : SwitchboardOps {
+        global::ProcessImage seen{};
+        void UpdateLamps() override { seen = global::OutputImage; }
+    } lamps;
+    std::unique_ptr<Trainer> trainer;
+
+    Program() {
+        trainer = std::make_unique<Trainer>(QStringLiteral("link test"));
+        global::FirstActivation = false; // no splash, no start box, no timer
+        trainer->Finish(new QWidget, &lamps, new QWidget, &plant, nullptr);
+    }
+};
 
 } // namespace
 
@@ -130,17 +164,16 @@ private slots:
                    "Error code PS_S_ALLWRITESNOTPOSSIBLE H80040210\rThe method could only "
                    "write the configured inputs successfully");
         QTest::newRow("PS_E_NOTCONNECTED") << 0x80040211u << NotConnectedText;
-        QTest::newRow("PS_E_POWEROFF")
-            << 0x80040212u
-            << QStringLiteral(
-                   "Error code PS_E_POWEROFF H80040212\rS7-PLCSIM is in Power-off state");
+        QTest::newRow("PS_E_POWEROFF") << 0x80040212u << PowerOffText;
+        QTest::newRow("busy") << std::uint32_t(StatusBusy) << BusyText;
+        QTest::newRow("other version") << std::uint32_t(StatusVersion) << VersionText;
         QTest::newRow("1") << 1u << QStringLiteral("unknown error H00000001");
         QTest::newRow("between INVBYTECOUNT and WRITEFAILED")
             << 0x80040203u << QStringLiteral("unknown error H80040203");
         QTest::newRow("-1") << 0xFFFFFFFFu << QStringLiteral("unknown error HFFFFFFFF");
         QTest::newRow("hex letters") << 0x00ABCDEFu << QStringLiteral("unknown error H00ABCDEF");
-        QTest::newRow("busy") << std::uint32_t(StatusBusy)
-                              << QStringLiteral("unknown error H80040220");
+        QTest::newRow("after the refusals")
+            << 0x80040222u << QStringLiteral("unknown error H80040222");
     }
     void linkErrorText() {
         QFETCH(quint32, code);
@@ -192,6 +225,9 @@ private slots:
         QTest::newRow("positive connect result is a failure")
             << Script([](auto& e) { e.answer(DispConnect, 1, 1); }) << "10 11"
             << QStringList{"W:unknown error H00000001" + RunFirst} << 0;
+        // A PLC that refuses runs: no advice to run it.
+        QTest::newRow("refused") << Script([](auto& e) { e.answer(DispConnect, 1, StatusVersion); })
+                                 << "10 11" << QStringList{"W:" + VersionText} << 0;
         QTest::newRow("negative write at byte 3")
             << Script([](auto& e) { e.answer(DispWriteInputByte, 4, std::int32_t(0x80040204u)); })
             << "10 " + seq(7, 0, 3) + " 11" << QStringList{"W:" + WriteFailedText} << 4;
@@ -241,14 +277,10 @@ private slots:
         QTest::newRow("positive result is a failure")
             << 1 << Script([](auto& e) { e.answer(DispReadOutputByte, 1, 1); }) << "6:0 11" << false
             << QStringList{"W:unknown error H00000001"};
-        QTest::newRow("failure and the close fails")
-            << 1 << Script([](auto& e) {
-                   e.answer(DispReadOutputByte, 16, StatusFail);
-                   e.answerAll(DispDisconnect, std::int32_t(0x80040212u));
-               })
-            << all + " 11" << false
-            << QStringList{"P:Error code PS_E_POWEROFF H80040212\rS7-PLCSIM is in Power-off state",
-                           "W:" + FailText};
+        QTest::newRow("failure and the close fails") << 1 << Script([](auto& e) {
+            e.answer(DispReadOutputByte, 16, StatusFail);
+            e.answerAll(DispDisconnect, std::int32_t(0x80040212u));
+        }) << all + " 11" << false << QStringList{"P:" + PowerOffText, "W:" + FailText};
     }
     void readOutputs() {
         QFETCH(int, plcState);
@@ -263,6 +295,9 @@ private slots:
         script(*plc_);
 
         link_->ReadOutputs();
+        // Inside a scan tick the rest of the tick must run before any box.
+        QVERIFY(boxes_->shown.isEmpty());
+        QCoreApplication::processEvents();
 
         QCOMPARE(callsOf(*plc_), calls);
         QCOMPARE(boxesOf(*boxes_), boxes);
@@ -294,10 +329,14 @@ private slots:
         QVERIFY(boxes_->shown.isEmpty());
 
         plc_->answerAll(DispWriteInputBlock, 2); // positive is a failure here
+        global::OutputImage.fill(0x5A);
         link_->WriteInputs();
         QCOMPARE(callsOf(*plc_), QStringLiteral("5:0 5:0 11"));
-        QCOMPARE(boxesOf(*boxes_), QStringList{"W:unknown error H00000002"});
         QVERIFY(!global::Connected);
+        QCOMPARE(image(global::OutputImage), QByteArray(16, 0)); // at once
+        QVERIFY(boxes_->shown.isEmpty());                        // after the tick under way
+        QCoreApplication::processEvents();
+        QCOMPARE(boxesOf(*boxes_), QStringList{"W:unknown error H00000002"});
     }
 
     void closeLink() {
@@ -327,14 +366,15 @@ private slots:
     void connectionErrorEvent() {
         openScripted();
         global::OutputImage.fill(1);
+        QByteArray outputsAtBox;
+        boxes_->whileShown = [&] { outputsAtBox = image(global::OutputImage); };
         plc_->pushConnectionError(StatusFail);
         QVERIFY(global::Connected); // not in the middle of anything: delivered later
         QCoreApplication::processEvents();
         QCOMPARE(boxesOf(*boxes_), QStringList{"W:" + FailText + ConnErrTail});
+        QCOMPARE(outputsAtBox, QByteArray(16, 0));
         QVERIFY(!global::Connected);
         QCOMPARE(callsOf(*plc_), QStringLiteral("11"));
-        link_->ReadOutputs();
-        QCOMPARE(image(global::OutputImage), QByteArray(16, 0));
     }
 
     // Events that belong to a link closed since are not delivered.
@@ -374,6 +414,7 @@ private slots:
             link_->CloseLink();
         };
         link_->ReadOutputs();
+        QCoreApplication::processEvents();
         QCOMPARE(boxesOf(*boxes_), QStringList{"W:" + NotConnectedText});
         QCOMPARE(callsOf(*plc_), seq(6, 0, 5) + " 11 11");
         QCOMPARE(image(global::OutputImage), QByteArray(16, 0));
@@ -475,6 +516,119 @@ private slots:
         QCOMPARE(boxesOf(*boxes_), QStringList{"W:" + FailText});
         QVERIFY(!global::Connected);
         QCOMPARE(image(global::OutputImage), QByteArray(16, 0));
+    }
+
+    // A second trainer at a PLC that serves one already is told so, and
+    // not told to start a PLC that runs.
+    void realBusy() {
+        ScriptedPlc plc;
+        ServerThread srv(plc);
+        QVERIFY(srv.listen(QString()));
+        TS7ProSim first;
+        QCOMPARE(first.Connect(), 0);
+        link_ = std::make_unique<TfrmPLCSIMlink>();
+        link_->OpenLink();
+        QCOMPARE(boxesOf(*boxes_), QStringList{"W:" + BusyText});
+        QVERIFY(!global::Connected);
+    }
+
+    // ---- the link in the program, as Trainer wires it ----------------------
+
+    // Connecting asks the user to toggle the PLC's switch only when the PLC
+    // did not tell its state with the connection (a known STOP is told too).
+    void connectButton_data() {
+        QTest::addColumn<QString>("plcState"); // empty: the PLC tells none
+        QTest::addColumn<int>("stateAfter");
+        QTest::addColumn<bool>("toggleBox");
+        QTest::newRow("RUN told") << "RUN" << 1 << false;
+        QTest::newRow("STOP told") << "STOP" << 0 << false;
+        QTest::newRow("none told") << "" << 0 << true;
+    }
+    void connectButton() {
+        QFETCH(QString, plcState);
+        QFETCH(int, stateAfter);
+        QFETCH(bool, toggleBox);
+        ScriptedPlc plc;
+        plc.state = plcState;
+        ServerThread srv(plc);
+        QVERIFY(srv.listen(QString()));
+        Program p;
+        boxes_->shown.clear();
+        global::PlcState = global::plcStop;
+
+        p.trainer->frmMain()->ToolBtnConnect->click();
+
+        QVERIFY(global::Connected);
+        QVERIFY(p.trainer->frmMain()->ToolBtnConnect->isChecked());
+        QCOMPARE(int(global::PlcState), stateAfter); // no event loop needed
+        const QStringList expected{
+            "I:Please toggle now the \"run/stop\" selector on the simulated PLC "
+            "(trenvik_softplc) to detect the current PLC state."};
+        QCOMPARE(boxesOf(*boxes_), toggleBox ? expected : QStringList());
+        QCOMPARE(p.trainer->frmPLCSIMlink()->property("PlcStateKnown").toBool(), !toggleBox);
+    }
+
+    // However the link is lost, the outputs drop to 0 and the plant and the
+    // lamps run a tick on them before the warning opens.
+    void linkLostStopsThePlantFirst_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("warning");
+        // Plant ticks from the failure to the box; a write fails after its
+        // tick's plant step, which ran on the outputs read before.
+        QTest::addColumn<int>("plantTicks");
+        QTest::newRow("output read fails in a tick") << "read" << PowerOffText << 1;
+        QTest::newRow("input write fails in a tick") << "write" << WriteFailedText << 2;
+        QTest::newRow("input write fails at a panel") << "panel" << WriteFailedText << 1;
+        QTest::newRow("PLC ends between ticks") << "end" << FailText + ConnErrTail << 1;
+    }
+    void linkLostStopsThePlantFirst() {
+        QFETCH(QString, how);
+        QFETCH(QString, warning);
+        QFETCH(int, plantTicks);
+        ScriptedPlc plc;
+        plc.outputs.fill(0xFF);
+        auto srv = std::make_unique<ServerThread>(plc);
+        QVERIFY(srv->listen(QString()));
+        Program p;
+        TfrmMain& frm = *p.trainer->frmMain();
+        frm.ToolBtnConnect->click();
+        QVERIFY(global::Connected);
+        frm.ScanCycle();
+        QCOMPARE(image(p.plant.seen), QByteArray(16, char(0xFF)));
+        boxes_->shown.clear();
+
+        struct AtBox {
+            QByteArray outputs, plantSaw, lampsSaw;
+            int plantTicks = -1;
+            bool buttonDown = true;
+        } at;
+        const int ticksBefore = p.plant.ticks;
+        boxes_->whileShown = [&] {
+            at = {image(global::OutputImage), image(p.plant.seen), image(p.lamps.seen),
+                  p.plant.ticks - ticksBefore, frm.ToolBtnConnect->isChecked()};
+        };
+        if (how == "read") {
+            plc.locked([&] { plc.readResult = std::int32_t(0x80040212u); });
+            frm.ScanCycle();
+        } else if (how == "write") {
+            plc.locked([&] { plc.writeResult = std::int32_t(0x80040204u); });
+            frm.ScanCycle();
+        } else if (how == "panel") {
+            plc.locked([&] { plc.writeResult = std::int32_t(0x80040204u); });
+            global::WriteInputs();
+        } else {
+            srv.reset();
+        }
+        settle();
+
+        QCOMPARE(boxesOf(*boxes_), QStringList{"W:" + warning});
+        QVERIFY(!global::Connected);
+        const QByteArray zero(16, 0);
+        QCOMPARE(at.outputs, zero);
+        QCOMPARE(at.plantSaw, zero);
+        QCOMPARE(at.lampsSaw, zero);
+        QCOMPARE(at.plantTicks, plantTicks);
+        QVERIFY(!at.buttonDown);
     }
 };
 
