@@ -9,6 +9,8 @@
 
 namespace softplc {
 
+static_assert(InputQueue::Bytes == SoftPlc::LinkBytes);
+
 QString linkStateText(Mode m) {
     switch (m) {
     case Mode::Run:
@@ -134,7 +136,8 @@ bool SoftPlc::step() {
 void SoftPlc::runCycleNow() {
     {
         std::lock_guard l(ioMutex_);
-        std::copy(pendingInputs_.begin(), pendingInputs_.end(), cpu_.inputs().begin());
+        const InputQueue::Image in = inputQueue_.take();
+        std::copy(in.begin(), in.end(), cpu_.inputs().begin());
     }
     cpu_.runCycle();
     {
@@ -147,12 +150,19 @@ void SoftPlc::runCycleNow() {
         harvest();
 }
 
-void SoftPlc::onMode(Mode, Mode to) {
+void SoftPlc::onMode(Mode from, Mode to) {
     // Runs on the CPU's thread, inside setMode or a cycle. The outputs are
     // already 0 when the CPU stopped: publish them before the state goes out,
     // so a trainer that reads after the notice sees them.
     {
         std::lock_guard l(ioMutex_);
+        // A restart: clicks made while the CPU read no inputs are not
+        // replayed; the first cycle reads the signals as they are now.
+        if (from == Mode::Stop) {
+            InputQueue::Image seen;
+            std::copy_n(cpu_.processInputs(), LinkBytes, seen.begin());
+            inputQueue_.restart(seen);
+        }
         std::copy_n(cpu_.outputs().begin(), LinkBytes, snap_.outputs.begin());
         snap_.mode = to;
         snap_.stopCause = cpu_.stopCause();
@@ -236,11 +246,8 @@ void SoftPlc::readOutputs(LinkImage& out) const {
 }
 
 void SoftPlc::writeInputs(int first, std::span<const std::uint8_t> bytes) {
-    if (first < 0 || first >= LinkBytes)
-        return;
-    const std::size_t n = std::min(bytes.size(), std::size_t(LinkBytes - first));
     std::lock_guard l(ioMutex_);
-    std::copy_n(bytes.begin(), n, pendingInputs_.begin() + first);
+    inputQueue_.write(first, bytes);
 }
 
 void SoftPlc::setSwitch(KeySwitch position) {

@@ -14,13 +14,15 @@
 // cycles, so the window never waits for a cycle. The link calls readOutputs
 // and writeInputs from its own thread; both only copy bytes under a lock.
 // Inputs written by the link land in the input image at the next cycle
-// start; output reads answer from the output image of the last completed
-// cycle (all 0 in STOP).
+// start; a bit that rose and fell (or fell and rose) before that start gets
+// a cycle of its own for each change (inputqueue.h). Output reads answer
+// from the output image of the last completed cycle (all 0 in STOP).
 //
 // Pacing::Manual is for tests: no thread; a command is applied at once and
 // step() runs one cycle on the caller's thread.
 
 #include "cpu.h"
+#include "inputqueue.h"
 #include "program.h"
 
 #include <QDateTime>
@@ -149,7 +151,7 @@ private:
     QString chosen_; // window thread only
 
     mutable std::mutex ioMutex_; // image and snapshot
-    LinkImage pendingInputs_{};
+    InputQueue inputQueue_;      // the signals the link wrote, one image per cycle
     Snapshot snap_;
 
     mutable std::mutex entriesMutex_;

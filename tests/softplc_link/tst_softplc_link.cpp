@@ -195,6 +195,60 @@ private slots:
         QVERIFY(global::Connected);
     }
 
+    // A click shorter than a cycle: the trainer writes the press and the
+    // release between two cycle starts, and the program sees the press in
+    // exactly one cycle. Clicks while the CPU is stopped are not replayed.
+    void shortClickSeenOnce() {
+        // MB 1 counts the cycles that saw E 1.0; AB 8 shows it.
+        load("U E 1.0\nSPBN skip\nL MB 1\n+ 1\nT MB 1\nskip: L MB 1\nT AB 8\n", KeySwitch::RunP);
+        connectTrainer();
+        auto click = [&] {
+            global::SetInputBit(1, 0);
+            trainer_->WriteInputs();
+            global::ClearInputBit(1, 0);
+            trainer_->WriteInputs();
+        };
+        auto count = [&] {
+            trainer_->ReadOutputs();
+            return int(global::OutputImage[8]);
+        };
+        cpu_->step();
+        click();
+        QCOMPARE(count(), 0);
+        cpu_->step();
+        QCOMPARE(count(), 1);
+        // The panel shows the inputs of that cycle: the press, then not.
+        QCOMPARE(plc().snapshot().inputs[1], std::uint8_t(1));
+        cpu_->step(3);
+        QCOMPARE(plc().snapshot().inputs[1], std::uint8_t(0));
+        QCOMPARE(count(), 1);
+
+        // A double click inside a cycle: two presses.
+        click();
+        click();
+        cpu_->step(5);
+        QCOMPARE(count(), 3);
+
+        // Held over two cycle starts: seen in both, at once.
+        global::SetInputBit(1, 0);
+        trainer_->WriteInputs();
+        cpu_->step();
+        QCOMPARE(count(), 4);
+        cpu_->step();
+        global::ClearInputBit(1, 0);
+        trainer_->WriteInputs();
+        cpu_->step();
+        QCOMPARE(count(), 5);
+
+        plc().setSwitch(KeySwitch::Stop);
+        click();
+        click();
+        plc().setSwitch(KeySwitch::RunP);
+        cpu_->step(3);
+        QCOMPARE(count(), 5);
+        QVERIFY(boxes_->shown.isEmpty());
+    }
+
     void reloadAndRunaway() {
         load(plcrig::FortyTwo, KeySwitch::RunP);
         connectTrainer();
