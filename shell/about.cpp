@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 
 using namespace platform;
 
@@ -57,6 +58,14 @@ void TfrmAbout::FormShow() {
 
 void TfrmAbout::showEvent(QShowEvent* e) {
     FormShow();
+    // Centred on the screen the frame is on, not on the frame (where a
+    // dialog goes by default), every time it is shown.
+    const QScreen* s = parentWidget() ? parentWidget()->screen() : screen();
+    if (s) {
+        QRect r(QPoint(0, 0), frameGeometry().size());
+        r.moveCenter(s->availableGeometry().center());
+        move(r.topLeft());
+    }
     QDialog::showEvent(e);
 }
 

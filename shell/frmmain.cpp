@@ -2,8 +2,10 @@
 
 #include "global.h"
 #include "msgbox.h"
+#include "panelframe.h"
 #include "resources.h"
 #include "splash.h"
+#include "toolbarparts.h"
 #include "widgets.h"
 
 #include <QCoreApplication>
@@ -14,7 +16,6 @@
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QProgressBar>
 #include <QStandardPaths>
 #include <QToolBar>
 #include <QToolButton>
@@ -23,7 +24,6 @@ namespace {
 
 const char* const kToolbarPictures[7] = {"TbConnect", "TbField", "TbSwitchboard", "TbPlc",
                                          "TbIoList",  "TbAbout", "TbCabinet"};
-constexpr int kPanelWidth = 788;
 
 // Keeps the 16 x 16 toolbar pictures from being scaled.
 QIcon toolbarIcon(int index) {
@@ -49,22 +49,21 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
 
     // Left to right, as the toolbar is laid out: 5 + 12 + 24 x 10 + 300.
     ToolButton8 = addGap(5);
-    ProgressBar1 = new QProgressBar(ToolBar1);
-    ProgressBar1->setOrientation(Qt::Vertical);
-    ProgressBar1->setRange(0, 500);
+    // The heartbeat: fills in 50 ticks while the link is open.
+    ProgressBar1 = new HeartbeatBar(ToolBar1);
+    ProgressBar1->setMaximum(500);
     ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
     ProgressBar1->setFixedSize(12, 22);
     ToolBar1->addWidget(ProgressBar1);
-    ToolBtnConnect = addButton(0, QStringLiteral("connect to PLCSIM"), true, false);
-    ToolButton1 = addGap(24);
+    ToolBtnConnect = addButton(0, QStringLiteral("connect to the PLC"), true, false);
+    ToolButton1 = addDivider();
     ToolButton4 = addButton(1, QStringLiteral("show field"), true, true);
     ToolButton5 = addButton(2, QStringLiteral("show switchboard"), true, true);
     ToolButton6 = addButton(3, QStringLiteral("show PLC"), true, true);
-    ToolButton7 = addGap(24);
+    ToolButton7 = addDivider();
     ToolButton10 = addButton(6, QStringLiteral("show Cabinet"), false, false);
     ToolButton9 = addButton(4, QStringLiteral("show I/O list"), false, false);
-    ToolButton11 = addGap(24);
+    ToolButton11 = addDivider();
     ToolButton2 = addButton(5, QStringLiteral("About"), false, false);
     ToolButton3 = addGap(300);
 
@@ -121,18 +120,32 @@ QWidget* TfrmMain::addGap(int width) {
     return w;
 }
 
+QWidget* TfrmMain::addDivider() {
+    auto* w = new ToolbarDivider(ToolBar1);
+    w->setFixedSize(24, 22);
+    ToolBar1->addWidget(w);
+    return w;
+}
+
 void TfrmMain::Attach(const TrainerWindows& windows) {
     m_w = windows;
     auto host = [this](QWidget* panel) -> QMdiSubWindow* {
         if (!panel)
             return nullptr;
-        // Minimise and maximise icons only, no system menu, fixed border.
-        auto* sub = m_mdi->addSubWindow(panel, Qt::SubWindow | Qt::WindowTitleHint |
-                                                   Qt::WindowMinMaxButtonsHint);
+        // Minimise and maximise icons only, no system menu, a one-pixel
+        // border of our own, so the client is exactly the panel's size.
+        auto* sub = new QMdiSubWindow;
+        sub->setStyle(PanelFrameStyle::instance());
+        const QSize client = panel->size();
+        sub->setWidget(panel);
+        m_mdi->addSubWindow(sub, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
         sub->setWindowTitle(panel->windowTitle());
         sub->setAttribute(Qt::WA_DeleteOnClose, false);
         sub->hide();
-        m_clientHeight.insert(sub, panel->height());
+        m_clientSize.insert(sub, client);
+        connect(
+            sub, &QMdiSubWindow::windowStateChanged, this,
+            [this, sub](Qt::WindowStates, Qt::WindowStates now) { panelStateChanged(sub, now); });
         return sub;
     };
     m_subField = host(m_w.fieldWindow);
@@ -204,7 +217,8 @@ void TfrmMain::FormActivate() {
         m_showSplash(this);
     global::FirstActivation = false;
     platform::messageBoxes().information(
-        QStringLiteral("Run Siemens' PLCSIM first, then press the \"connect to PLCSIM\" button."));
+        QStringLiteral("Run the simulated PLC (trenvik_softplc) first, then press the \"connect "
+                       "to the PLC\" button."));
     Timer1->start();
     m_inFirstActivation = false;
 }
@@ -226,12 +240,10 @@ void TfrmMain::ArrangeWindows() {
             continue;
         if (toggle->isChecked()) {
             sub->showNormal();
+            // The panel's designed size plus the frame's caption and border.
+            sub->setFixedSize(PanelFrameStyle::outerSize(m_clientSize.value(sub)));
             sub->move(0, y);
             sub->show();
-            // Outer height: the panel's designed client height plus the
-            // child frame's caption and borders.
-            const int frameH = std::max(sub->height() - sub->widget()->height(), 0);
-            sub->setFixedSize(kPanelWidth, m_clientHeight.value(sub) + frameH);
             y = sub->y() + sub->height();
         } else {
             sub->hide();
@@ -240,15 +252,29 @@ void TfrmMain::ArrangeWindows() {
     setOuterSize(800, y < 60 ? 70 : y + 60);
 }
 
+void TfrmMain::panelStateChanged(QMdiSubWindow* sub, Qt::WindowStates newState) {
+    // A panel has one size only: maximising it (button, caption double-click
+    // or menu) puts it, and every other shown panel, back in its stacked place.
+    if (!(newState & Qt::WindowMaximized))
+        return;
+    sub->showNormal();
+    ArrangeWindows();
+}
+
 void TfrmMain::ToolBtnConnectClick() {
     if (!m_w.link)
         return;
     if (ToolBtnConnect->isChecked()) {
         m_w.link->OpenLink();
-        if (global::Connected)
+        // The PLC tells its state on connecting; only a link that brought
+        // none (its PlcStateKnown property false or absent) makes the user
+        // toggle the PLC's switch so that it does.
+        const auto* linkObject = dynamic_cast<const QObject*>(m_w.link);
+        const bool stateKnown = linkObject && linkObject->property("PlcStateKnown").toBool();
+        if (global::Connected && !stateKnown)
             platform::messageBoxes().information(
-                QStringLiteral("Please toggle now the \"run/stop\" selector on Siemens PLCSIM to "
-                               "detect the current PLC state."));
+                QStringLiteral("Please toggle now the \"run/stop\" selector on the simulated PLC "
+                               "(trenvik_softplc) to detect the current PLC state."));
     } else if (platform::messageBoxes().confirm(
                    QStringLiteral("Are you sure you want to disconnect from PLCSIM?"))) {
         m_w.link->CloseLink();

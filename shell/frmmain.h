@@ -12,7 +12,7 @@
 class QDialog;
 class QMdiArea;
 class QMdiSubWindow;
-class QProgressBar;
+class HeartbeatBar;
 class QToolBar;
 class QToolButton;
 
@@ -71,7 +71,7 @@ public:
     QToolButton* ToolButton9 = nullptr;
     QToolButton* ToolButton10 = nullptr;
     QWidget* ToolButton11 = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
+    HeartbeatBar* ProgressBar1 = nullptr;
 
     QMdiArea* mdiArea() const { return m_mdi; }
     // The MDI child holding a panel window (null if the panel is not hosted).
@@ -90,6 +90,9 @@ protected:
 private:
     QToolButton* addButton(int picture, const QString& hint, bool checkable, bool down);
     QWidget* addGap(int width);
+    QWidget* addDivider();
+    // A panel was maximised: fixed-size panels go back to their place instead.
+    void panelStateChanged(QMdiSubWindow* sub, Qt::WindowStates newState);
     void setOuterSize(int width, int height);
     void showModal(QDialog* d);
 
@@ -98,7 +101,7 @@ private:
     QMdiSubWindow* m_subField = nullptr;
     QMdiSubWindow* m_subSwitchboard = nullptr;
     QMdiSubWindow* m_subPlc = nullptr;
-    QHash<QMdiSubWindow*, int> m_clientHeight;
+    QHash<QMdiSubWindow*, QSize> m_clientSize;
     bool m_inTick = false;
     bool m_inFirstActivation = false;
     int m_skippedTicks = 0;

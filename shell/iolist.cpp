@@ -44,7 +44,12 @@ TfrmIOlist::TfrmIOlist(QWidget* parent) : QDialog(parent) {
     lstIO = new QListWidget(this);
     lstIO->setGeometry(4, 4, 605, 381);
     lstIO->setFont(platform::pixelFont(QStringLiteral("Courier New"), 11));
-    lstIO->setUniformItemSizes(true);
+    // Every line keeps its own width (a uniform width would be the first
+    // line's, and longer lines would be cut with an ellipsis); lines wider
+    // than the window scroll sideways.
+    lstIO->setUniformItemSizes(false);
+    lstIO->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    lstIO->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     lstIO->setStyleSheet(QStringLiteral("QListWidget::item { height: 14px; padding: 0px; }"));
     FormCreate();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The I/O list window: the program's I/O list file, one line per row, in a
-// fixed-pitch font.
+// fixed-pitch font; every line is shown whole, scrolling sideways if need be.
 
 #include <QDialog>
 #include <QStringList>

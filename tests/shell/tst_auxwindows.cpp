@@ -1,4 +1,5 @@
 // Splash, About and I/O list windows, and the JPEG decoding of the splash.
+// Windows whose look matters are shown (offscreen platform) before checking.
 
 #include "about.h"
 #include "global.h"
@@ -13,6 +14,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -92,6 +95,24 @@ private slots:
         QCOMPARE(a.result(), int(QDialog::Accepted));
     }
 
+    // About opens in the middle of the screen wherever the frame is, each
+    // time it is shown.
+    void aboutCentredOnScreen() {
+        QWidget frame;
+        frame.setGeometry(10, 10, 300, 200);
+        frame.show();
+        TfrmAbout a(QStringLiteral("APP1: Basic Trainer Application"), &frame);
+        const QPoint centre = frame.screen()->availableGeometry().center();
+        for (const QPoint& at : {QPoint(10, 10), QPoint(450, 350)}) {
+            frame.move(at);
+            a.show();
+            QCoreApplication::processEvents();
+            QVERIFY2((a.frameGeometry().center() - centre).manhattanLength() <= 1,
+                     qPrintable(QString("About at %1,%2").arg(a.x()).arg(a.y())));
+            a.hide();
+        }
+    }
+
     void splitLines_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("lines");
@@ -127,6 +148,52 @@ private slots:
         QCOMPARE(w.lstIO->font().family(), QStringLiteral("Courier New"));
         QCOMPARE(w.lstIO->font().pixelSize(), 11);
         QVERIFY(boxes.shown.isEmpty());
+    }
+
+    // Every line of the list shows whole (none cut with an ellipsis), and
+    // scrolling fully to the right brings the end of the longest into view.
+    void ioListLinesWhole_data() {
+        QTest::addColumn<QByteArray>("text");
+        const QString src = qEnvironmentVariable("TRENVIK_SOURCE_DIR");
+        for (const char* io : {"plants/basic/trenvik_app1.io", "plants/spraying/trenvik_app2.io"}) {
+            QFile f(QDir(src).filePath(QString::fromLatin1(io)));
+            QVERIFY2(f.open(QIODevice::ReadOnly), io);
+            QTest::newRow(io) << f.readAll();
+        }
+        QTest::newRow("short first line, wider line later")
+            << "E0.0 power\r\nA8.0 " + QByteArray(200, 'x') + " end\r\nA8.1 lamp\r\n";
+    }
+    void ioListLinesWhole() {
+        QFETCH(QByteArray, text);
+        QTemporaryDir dir;
+        global::ProgramBaseName = QStringLiteral("tst_iolist_sample");
+        QFile f(dir.filePath("tst_iolist_sample.io"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        platform::RecordingMessageBoxes boxes;
+        TfrmIOlist w;
+        QDir::setCurrent(old);
+        w.show();
+        QCoreApplication::processEvents();
+        QListWidget* l = w.lstIO;
+        QVERIFY(l->count() > 2);
+        int longest = 0;
+        for (int i = 0; i < l->count(); ++i) {
+            const QModelIndex row = l->model()->index(i, 0);
+            // The delegate cuts a line only when its row is narrower than the line needs.
+            QVERIFY2(l->visualRect(row).width() >= l->sizeHintForIndex(row).width(),
+                     qPrintable(l->item(i)->text()));
+            if (l->item(i)->text().size() > l->item(longest)->text().size())
+                longest = i;
+        }
+        l->horizontalScrollBar()->setValue(l->horizontalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        const QRect end = l->visualRect(l->model()->index(longest, 0));
+        const int needed = l->sizeHintForIndex(l->model()->index(longest, 0)).width();
+        QVERIFY(end.left() + needed <= l->viewport()->width());
     }
 
     void ioListMissingShowsFileError() {

@@ -1,14 +1,19 @@
 // The frame: scan cycle order and its output forcing, heartbeat, RUN/STOP
-// LEDs, re-entry, the error guard, panel arrangement, connect button and
-// the first activation. The other windows are fakes that log their calls.
+// LEDs, re-entry, the error guard, panel arrangement and frames, toolbar
+// painting, connect button and the first activation. The other windows are
+// fakes that log their calls; the fake panels paint a flat colour so what
+// the frame shows of them can be read back from the screen.
 
 #include "frmmain.h"
 #include "global.h"
 #include "msgbox.h"
+#include "panelframe.h"
+#include "toolbarparts.h"
 
 #include <QMdiSubWindow>
-#include <QProgressBar>
+#include <QScreen>
 #include <QStandardPaths>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -63,11 +68,54 @@ struct FakeSwitchboard : SwitchboardOps {
     void UpdateLamps() override { g_log << "UpdateLamps"; }
 };
 
+const QColor kPanelColour(255, 0, 255);
+
 QWidget* panel(const QString& title, int w, int h) {
     auto* p = new QWidget;
     p->setWindowTitle(title);
     p->resize(w, h);
+    p->setAutoFillBackground(true);
+    QPalette pal = p->palette();
+    pal.setColor(QPalette::Window, kPanelColour);
+    p->setPalette(pal);
     return p;
+}
+
+// The frame as it is on the screen, once pending painting is done.
+QImage onScreen(QWidget* frame) {
+    QCoreApplication::processEvents();
+    return frame->screen()->grabWindow(frame->winId()).toImage();
+}
+
+QRect rectIn(const QWidget* w, const QWidget* frame) {
+    return QRect(w->mapTo(frame, QPoint(0, 0)), w->size());
+}
+
+// The bounding box of the pixels of colour c within r, or an empty
+// rectangle unless they fill that box solidly.
+QRect solidArea(const QImage& img, const QRect& r, const QColor& c) {
+    QRect box;
+    int count = 0;
+    const QRect area = r & img.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (img.pixel(x, y) == c.rgb()) {
+                box |= QRect(x, y, 1, 1);
+                ++count;
+            }
+    return count == box.width() * box.height() ? box : QRect();
+}
+
+// Clicks a caption button of a panel's frame as the user does.
+void clickCaptionButton(QMdiSubWindow* sub, QStyle::SubControl button) {
+    QStyleOptionTitleBar opt;
+    opt.rect = QRect(0, 0, sub->width(), PanelFrameStyle::CaptionHeight);
+    opt.titleBarFlags = sub->windowFlags();
+    opt.titleBarState = sub->windowState();
+    const QRect r = sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, button, sub);
+    QVERIFY(r.isValid());
+    QTest::mouseMove(sub, r.center());
+    QTest::mouseClick(sub, Qt::LeftButton, {}, r.center());
 }
 
 } // namespace
@@ -83,6 +131,15 @@ class TestFrmMain : public QObject {
     FakeSwitchboard sw;
     QWidget *field = nullptr, *swWin = nullptr, *plcWin = nullptr;
     int splashes = 0;
+
+    // Shown and arranged, without the first activation's splash and boxes.
+    void showFrame() {
+        FirstActivation = false;
+        frm->show();
+        frm->ArrangeWindows();
+        QCoreApplication::processEvents();
+        QVERIFY(frm->windowHandle()->isExposed());
+    }
 
 private slots:
     void init() {
@@ -113,7 +170,7 @@ private slots:
 
     void captionAndToolbar() {
         QCOMPARE(frm->windowTitle(), QStringLiteral("Zelmat TRENVIK"));
-        QCOMPARE(frm->ToolBtnConnect->toolTip(), QStringLiteral("connect to PLCSIM"));
+        QCOMPARE(frm->ToolBtnConnect->toolTip(), QStringLiteral("connect to the PLC"));
         QVERIFY(frm->ToolBtnConnect->isCheckable() && !frm->ToolBtnConnect->isChecked());
         for (QToolButton* b : {frm->ToolButton4, frm->ToolButton5, frm->ToolButton6})
             QVERIFY(b->isCheckable() && b->isChecked());
@@ -124,6 +181,38 @@ private slots:
         QCOMPARE(frm->Timer1->interval(), 25);
         QVERIFY(!frm->Timer1->isActive());
         QVERIFY(!frm->ToolBtnConnect->icon().isNull());
+    }
+
+    // The three dividers are etched lines centred in their gaps: a shadow
+    // line with a light line to its right, over nearly the gap's height.
+    void toolbarDividers_data() {
+        QTest::addColumn<int>("which");
+        QTest::newRow("after connect") << 1;
+        QTest::newRow("after the panel toggles") << 7;
+        QTest::newRow("after the I/O list") << 11;
+    }
+    void toolbarDividers() {
+        QFETCH(int, which);
+        showFrame();
+        QWidget* gap = which == 1   ? frm->ToolButton1
+                       : which == 7 ? frm->ToolButton7
+                                    : frm->ToolButton11;
+        const QRect r = rectIn(gap, frm.get());
+        const QImage img = onScreen(frm.get());
+        const QRgb shadow = ToolbarDivider::shadowColour().rgb();
+        QList<int> shadowColumns;
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (img.pixel(x, r.center().y()) == shadow)
+                shadowColumns << x - r.left();
+        QCOMPARE(shadowColumns.size(), 1);
+        const int x = shadowColumns[0];
+        QCOMPARE(x + (x + 1), gap->width() - 1); // the pair sits in the middle
+        int lineRows = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            if (img.pixel(r.left() + x, y) == shadow &&
+                img.pixel(r.left() + x + 1, y) == ToolbarDivider::lightColour().rgb())
+                ++lineRows;
+        QVERIFY(lineRows >= gap->height() - 6);
     }
 
     void scanOrder_data() {
@@ -191,6 +280,38 @@ private slots:
         QCOMPARE(frm->ProgressBar1->value(), 0);
     }
 
+    // On the screen, each tick of the open link raises the bar's fill by a
+    // fiftieth of its height (the topmost row blended for the fraction), so
+    // the heartbeat moves every tick and is full after 50.
+    void heartbeatPaintsEveryTick() {
+        showFrame();
+        Connected = true;
+        PlcState = 1;
+        HeartbeatBar* bar = frm->ProgressBar1;
+        const QRect trough = bar->trough().translated(bar->mapTo(frm.get(), QPoint(0, 0)));
+        const QColor empty = HeartbeatBar::troughColour(), full = HeartbeatBar::fillColour();
+        // The filled height in pixels, from how far each row's colour is
+        // from empty towards full.
+        auto painted = [&] {
+            const QImage img = onScreen(frm.get());
+            double rows = 0;
+            for (int y = trough.top(); y <= trough.bottom(); ++y)
+                rows += double(QColor(img.pixel(trough.center().x(), y)).red() - empty.red()) /
+                        (full.red() - empty.red());
+            return rows;
+        };
+        QVERIFY(qAbs(painted()) < 0.01);
+        for (int tick = 1; tick <= 50; ++tick) {
+            frm->ScanCycle();
+            const double want = trough.height() * tick / 50.0;
+            QVERIFY2(qAbs(painted() - want) < 0.01,
+                     qPrintable(
+                         QString("tick %1: %2 rows, want %3").arg(tick).arg(painted()).arg(want)));
+        }
+        frm->ScanCycle();
+        QVERIFY(qAbs(painted()) < 0.01);
+    }
+
     // A box opened from inside a tick runs timers: a tick that starts then
     // is skipped, and the outer tick completes in order.
     void reentrantTickIsSkipped() {
@@ -256,12 +377,96 @@ private slots:
                 continue;
             QCOMPARE(sub->x(), 0);
             QCOMPARE(sub->y(), y);
-            QCOMPARE(sub->width(), 788);
+            QCOMPARE(sub->width(), p->width() + 2); // a one-pixel border each side
             QVERIFY(sub->height() >= p->height());
             y += sub->height();
         }
         QCOMPARE(frm->frameGeometry().width(), 800);
         QCOMPARE(frm->frameGeometry().height(), y < 60 ? 70 : y + 60);
+    }
+
+    // Each panel shows whole and at its own size inside a frame of one-pixel
+    // borders and a slim caption: read back from the screen, the panel's
+    // colour fills exactly the panel's rectangle.
+    void panelClientsAreTheirOwnSize() {
+        showFrame();
+        const QImage img = onScreen(frm.get());
+        const std::pair<QWidget*, QSize> panels[] = {
+            {field, QSize(786, 233)}, {swWin, QSize(780, 186)}, {plcWin, QSize(790, 141)}};
+        for (const auto& [p, designed] : panels) {
+            const QRect outer = rectIn(frm->subWindowOf(p), frm.get());
+            const QRect client = rectIn(p, frm.get());
+            QCOMPARE(client.size(), designed);
+            QCOMPARE(solidArea(img, outer, kPanelColour), client);
+            QCOMPARE(client.left() - outer.left(), 1);
+            QCOMPARE(outer.right() - client.right(), 1);
+            QCOMPARE(outer.bottom() - client.bottom(), 1);
+            QVERIFY(client.top() - outer.top() <= 20);
+            const int y = client.center().y();
+            QCOMPARE(QColor(img.pixel(outer.left(), y)), PanelFrameStyle::borderColour());
+            QCOMPARE(QColor(img.pixel(outer.right(), y)), PanelFrameStyle::borderColour());
+        }
+    }
+
+    // Maximising a fixed-size panel (its caption button, a double click on
+    // its caption, or the button of its minimised caption) puts it back in
+    // its stacked place, whole; no panel moves.
+    void maximiseKeepsTheStack_data() {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("field, button") << 0 << "button";
+        QTest::newRow("switchboard, button") << 1 << "button";
+        QTest::newRow("PLC, caption double click") << 2 << "double click";
+        QTest::newRow("switchboard, minimised first") << 1 << "minimised";
+    }
+    void maximiseKeepsTheStack() {
+        QFETCH(int, which);
+        QFETCH(QString, how);
+        showFrame();
+        QWidget* const panels[] = {field, swWin, plcWin};
+        QHash<QMdiSubWindow*, QRect> placed;
+        for (QWidget* p : panels)
+            placed.insert(frm->subWindowOf(p), frm->subWindowOf(p)->geometry());
+        QMdiSubWindow* sub = frm->subWindowOf(panels[which]);
+        if (how == "minimised") {
+            clickCaptionButton(sub, QStyle::SC_TitleBarMinButton);
+            QVERIFY(sub->isMinimized());
+        }
+        if (how == "double click") {
+            const QPoint caption(sub->width() / 3, PanelFrameStyle::CaptionHeight / 2);
+            // Press, release, the double click, release: as from the mouse.
+            QTest::mouseMove(sub, caption);
+            QTest::mouseClick(sub, Qt::LeftButton, {}, caption);
+            QTest::mouseDClick(sub, Qt::LeftButton, {}, caption);
+            QTest::mouseRelease(sub, Qt::LeftButton, {}, caption);
+        } else {
+            clickCaptionButton(sub, QStyle::SC_TitleBarMaxButton);
+        }
+        const QImage img = onScreen(frm.get());
+        for (QWidget* p : panels) {
+            QMdiSubWindow* s = frm->subWindowOf(p);
+            QVERIFY(!s->isMaximized() && !s->isMinimized());
+            QCOMPARE(s->geometry(), placed.value(s));
+            QCOMPARE(solidArea(img, rectIn(s, frm.get()), kPanelColour), rectIn(p, frm.get()));
+        }
+    }
+
+    // Minimising leaves the panel's caption only; restoring brings it back
+    // whole, in its place.
+    void minimiseAndRestore() {
+        showFrame();
+        QMdiSubWindow* sub = frm->subWindowOf(swWin);
+        const QRect placed = sub->geometry();
+        clickCaptionButton(sub, QStyle::SC_TitleBarMinButton);
+        QVERIFY(sub->isMinimized());
+        QVERIFY(!swWin->isVisible());
+        QCOMPARE(sub->height(), PanelFrameStyle::CaptionHeight);
+        clickCaptionButton(sub, QStyle::SC_TitleBarNormalButton);
+        QVERIFY(!sub->isMinimized());
+        QCOMPARE(sub->geometry(), placed);
+        QCOMPARE(solidArea(onScreen(frm.get()), rectIn(sub, frm.get()), kPanelColour),
+                 rectIn(swWin, frm.get()));
+        QCOMPARE(swWin->size(), QSize(780, 186));
     }
 
     void connectButton_data() {
@@ -282,8 +487,9 @@ private slots:
         QCOMPARE(boxes->shown.size(), boxCount);
         if (boxCount)
             QCOMPARE(boxes->shown[0].text,
-                     QStringLiteral("Please toggle now the \"run/stop\" selector on Siemens "
-                                    "PLCSIM to detect the current PLC state."));
+                     QStringLiteral("Please toggle now the \"run/stop\" selector on the "
+                                    "simulated PLC (trenvik_softplc) to detect the current PLC "
+                                    "state."));
     }
 
     void disconnectAsks_data() {
@@ -324,8 +530,8 @@ private slots:
         QCOMPARE(boxes->shown.size(), 1);
         QCOMPARE(boxes->shown[0].kind, BoxKind::Information);
         QCOMPARE(boxes->shown[0].text,
-                 QStringLiteral("Run Siemens' PLCSIM first, then press the \"connect to PLCSIM\" "
-                                "button."));
+                 QStringLiteral("Run the simulated PLC (trenvik_softplc) first, then press the "
+                                "\"connect to the PLC\" button."));
         frm->FormActivate();
         QCOMPARE(splashes, 1);
         QCOMPARE(boxes->shown.size(), 1);
