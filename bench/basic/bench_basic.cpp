@@ -58,8 +58,8 @@ void scanCycle(benchmark::State& state, bool simulatedPlcProgram) {
     platform::RecordingMessageBoxes boxes;
 
     // Either PLC; the unused one stays idle.
-    basictest::CpuPlc plc;
-    basictest::CpuPort port(plc);
+    plctest::CpuPlc plc;
+    plctest::CpuPort port(plc);
     linktest::ServerThread server(port);
     softplc::SteadyClock clock;
     softplc::SoftPlc softPlc(clock, {});

@@ -30,6 +30,7 @@
 #include <QToolButton>
 
 using namespace basictest;
+using namespace plctest;
 
 namespace {
 

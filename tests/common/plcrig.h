@@ -1,8 +1,8 @@
 #pragma once
-// The simulated PLC for the basic trainer's end-to-end tests and benchmark:
-// the STL engine on a simulated clock, loaded with the sample program and
-// in RUN. One PLC cycle runs per scan tick (25 ms of PLC time each), either
-// called directly or, through CpuPort, at each output read over the link.
+// The simulated PLC for the trainers' end-to-end tests and benchmarks: the
+// STL engine on a simulated clock, loaded with a sample program and in RUN.
+// One PLC cycle runs per scan tick (25 ms of PLC time each), either called
+// directly or, through CpuPort, at each output read over the link.
 
 #include "cpu.h"
 #include "global.h"
@@ -14,7 +14,7 @@
 #include <QString>
 #include <algorithm>
 
-namespace basictest {
+namespace plctest {
 
 struct CpuPlc {
     softplc::SimulatedClock clock;
@@ -84,4 +84,4 @@ private:
     CpuPlc& m_plc;
 };
 
-} // namespace basictest
+} // namespace plctest
