@@ -16,10 +16,6 @@
 
 class TfrmPLCSIMlink : public QWidget, public PlcLinkOps {
     Q_OBJECT
-    // Read by the frame after connecting, which knows the link only as
-    // PlcLinkOps: without a known state it asks the user to make the PLC
-    // tell it.
-    Q_PROPERTY(bool PlcStateKnown READ PlcStateKnown)
 
 public:
     // Creates the control (talking to the PLC over the local link) and
@@ -40,7 +36,7 @@ public:
 
     // True while the link is open and the PLC has told its state on it
     // (our PLC does so on connecting).
-    bool PlcStateKnown() const;
+    bool PlcStateKnown() const override;
 
     // Runs when the open link is lost between ticks or at a write (a failed
     // call, the PLC gone), after the link is closed and the outputs are 0

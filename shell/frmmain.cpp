@@ -267,11 +267,8 @@ void TfrmMain::ToolBtnConnectClick() {
     if (ToolBtnConnect->isChecked()) {
         m_w.link->OpenLink();
         // The PLC tells its state on connecting; only a link that brought
-        // none (its PlcStateKnown property false or absent) makes the user
-        // toggle the PLC's switch so that it does.
-        const auto* linkObject = dynamic_cast<const QObject*>(m_w.link);
-        const bool stateKnown = linkObject && linkObject->property("PlcStateKnown").toBool();
-        if (global::Connected && !stateKnown)
+        // none makes the user toggle the PLC's switch so that it does.
+        if (global::Connected && !m_w.link->PlcStateKnown())
             platform::messageBoxes().information(
                 QStringLiteral("Please toggle now the \"run/stop\" selector on the simulated PLC "
                                "(trenvik_softplc) to detect the current PLC state."));

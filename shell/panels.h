@@ -16,6 +16,9 @@ public:
     virtual void CloseLink() = 0;
     virtual void ReadOutputs() = 0;
     virtual void WriteInputs() = 0;
+    // Whether the PLC has told its operating state on the open link; a link
+    // that cannot report it makes the frame ask the user to toggle the PLC.
+    virtual bool PlcStateKnown() const { return false; }
 };
 
 // The PLC front panel: two status LEDs and the byte columns.

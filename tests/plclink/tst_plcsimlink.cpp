@@ -565,7 +565,7 @@ private slots:
             "I:Please toggle now the \"run/stop\" selector on the simulated PLC "
             "(trenvik_softplc) to detect the current PLC state."};
         QCOMPARE(boxesOf(*boxes_), toggleBox ? expected : QStringList());
-        QCOMPARE(p.trainer->frmPLCSIMlink()->property("PlcStateKnown").toBool(), !toggleBox);
+        QCOMPARE(p.trainer->frmPLCSIMlink()->PlcStateKnown(), !toggleBox);
     }
 
     // However the link is lost, the outputs drop to 0 and the plant and the
