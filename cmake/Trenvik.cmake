@@ -77,7 +77,7 @@ function(trenvik_add_trainer plant program)
   add_library(${lib} STATIC ${srcs})
   add_library(trenvik::plant_${plant} ALIAS ${lib})
   target_include_directories(${lib} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${lib} PUBLIC trenvik_shell trenvik_controls trenvik_sprites
+  target_link_libraries(${lib} PUBLIC trenvik_plant_common trenvik_shell trenvik_controls trenvik_sprites
                                       trenvik_platform Qt6::Widgets)
 
   add_executable(${program} main.cpp)

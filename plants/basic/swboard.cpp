@@ -1,6 +1,7 @@
 #include "swboard.h"
 
 #include "global.h"
+#include "panelinputs.h"
 #include "resources.h"
 #include "widgets.h"
 
@@ -158,72 +159,37 @@ void TfrmSwitchboard::createCaptions() {
     }
 }
 
-void TfrmSwitchboard::pressInput(int byteNo, int bitNo) {
-    global::SetInputBit(byteNo, bitNo);
-    global::WriteInputs();
-}
-
-void TfrmSwitchboard::releaseInput(int byteNo, int bitNo) {
-    global::ClearInputBit(byteNo, bitNo);
-    global::WriteInputs();
-}
-
 #define TRENVIK_DEFINE_HANDLERS(name, byteNo, bitNo, ...)                                          \
     void TfrmSwitchboard::name##MouseDown(TZMPicture*, Qt::MouseButton, Qt::KeyboardModifiers,     \
                                           int, int) {                                              \
-        pressInput(byteNo, bitNo);                                                                 \
+        panel::press(byteNo, bitNo);                                                               \
     }                                                                                              \
     void TfrmSwitchboard::name##MouseUp(TZMPicture*, Qt::MouseButton, Qt::KeyboardModifiers, int,  \
                                         int) {                                                     \
-        releaseInput(byteNo, bitNo);                                                               \
+        panel::release(byteNo, bitNo);                                                             \
     }
 TRENVIK_BASIC_PUSHBUTTONS(TRENVIK_DEFINE_HANDLERS)
 #undef TRENVIK_DEFINE_HANDLERS
 
-void TfrmSwitchboard::selectorInput(TZMSelector* sel, int bitNo) {
-    // The selector has already stepped when its press handler runs.
-    if (sel->SelectorPosition() == sp1)
-        global::SetInputBit(1, bitNo);
-    else
-        global::ClearInputBit(1, bitNo);
-    global::WriteInputs();
-}
-
 void TfrmSwitchboard::selE1_0MouseDown(TZMPicture*, Qt::MouseButton, Qt::KeyboardModifiers, int,
                                        int) {
-    selectorInput(selE1_0, 0);
+    panel::selectorBit(selE1_0, 1, 0);
 }
 
 void TfrmSwitchboard::selE1_1MouseDown(TZMPicture*, Qt::MouseButton, Qt::KeyboardModifiers, int,
                                        int) {
-    selectorInput(selE1_1, 1);
+    panel::selectorBit(selE1_1, 1, 1);
 }
 
 void TfrmSwitchboard::btnPowerOnClick(TZMPicture*) {
-    using namespace global;
-    if (EmergencyStop)
-        return;
-    PowerOn = true;
-    SetInputBit(0, 0);
-    WriteInputs();
-    btnPowerOn->SetLightOn(true);
+    panel::powerOn(btnPowerOn);
 }
 
+// Each click toggles the latch, whatever the button showed before.
 void TfrmSwitchboard::btnEmergClick() {
-    using namespace global;
-    if (EmergencyStop) {
-        // Releasing the stop does not bring the power back: that takes a
-        // press on power on.
-        EmergencyStop = false;
-        btnEmerg->setChecked(false);
-        return;
-    }
-    EmergencyStop = true;
-    btnEmerg->setChecked(true);
-    PowerOn = false;
-    ClearInputBit(0, 0);
-    WriteInputs();
-    btnPowerOn->SetLightOn(false);
+    const bool down = !global::EmergencyStop;
+    btnEmerg->setChecked(down);
+    panel::emergencyStop(down, btnPowerOn);
 }
 
 void TfrmSwitchboard::UpdateLamps() {

@@ -13,7 +13,6 @@
 #include <QList>
 #include <QWidget>
 
-
 // The 30 push buttons: name (and input bit), position, colour, whether the
 // hand cursor shows over it, and the output that lights it (-1: none). The
 // order is that of the lights, A12.0 up to A15.4.
@@ -94,10 +93,6 @@ private:
     void createFrames();
     void createControls();
     void createCaptions();
-    // A press or release of the button driving E<byteNo>.<bitNo>.
-    static void pressInput(int byteNo, int bitNo);
-    static void releaseInput(int byteNo, int bitNo);
-    static void selectorInput(TZMSelector* sel, int bitNo);
 
     QList<PushButtonBinding> m_buttons;
 };

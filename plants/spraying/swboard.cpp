@@ -1,6 +1,7 @@
 #include "swboard.h"
 
 #include "global.h"
+#include "panelinputs.h"
 #include "resources.h"
 #include "widgets.h"
 
@@ -144,50 +145,31 @@ void TfrmSwitchboard::createCaptions() {
     }
 }
 
-void TfrmSwitchboard::pressInput(int byteNo, int bitNo) {
-    global::SetInputBit(byteNo, bitNo);
-    global::WriteInputs();
-}
-
-void TfrmSwitchboard::releaseInput(int byteNo, int bitNo) {
-    global::ClearInputBit(byteNo, bitNo);
-    global::WriteInputs();
-}
-
 #define TRENVIK_DEFINE_HANDLERS(name, byteNo, bitNo, ...)                                          \
     void TfrmSwitchboard::name##MouseDown(TZMPicture*, Qt::MouseButton, Qt::KeyboardModifiers,     \
                                           int, int) {                                              \
-        pressInput(byteNo, bitNo);                                                                 \
+        panel::press(byteNo, bitNo);                                                               \
     }                                                                                              \
     void TfrmSwitchboard::name##MouseUp(TZMPicture*, Qt::MouseButton, Qt::KeyboardModifiers, int,  \
                                         int) {                                                     \
-        releaseInput(byteNo, bitNo);                                                               \
+        panel::release(byteNo, bitNo);                                                             \
     }
 TRENVIK_SPRAYING_PUSHBUTTONS(TRENVIK_DEFINE_HANDLERS)
 #undef TRENVIK_DEFINE_HANDLERS
 
-void TfrmSwitchboard::selectorInput(TZMSelector* sel, int byteNo) {
-    // The selector has already stepped when its press handler runs.
-    if (sel->SelectorPosition() == sp1)
-        global::SetInputBit(byteNo, 0);
-    else
-        global::ClearInputBit(byteNo, 0);
-    global::WriteInputs();
-}
-
 void TfrmSwitchboard::selE2_0MouseDown(TZMPicture*, Qt::MouseButton, Qt::KeyboardModifiers, int,
                                        int) {
-    selectorInput(selE2_0, 2);
+    panel::selectorBit(selE2_0, 2, 0);
 }
 
 void TfrmSwitchboard::selE3_0MouseDown(TZMPicture*, Qt::MouseButton, Qt::KeyboardModifiers, int,
                                        int) {
-    selectorInput(selE3_0, 3);
+    panel::selectorBit(selE3_0, 3, 0);
 }
 
 void TfrmSwitchboard::selE5_0MouseDown(TZMPicture*, Qt::MouseButton, Qt::KeyboardModifiers, int,
                                        int) {
-    selectorInput(selE5_0, 5);
+    panel::selectorBit(selE5_0, 5, 0);
 }
 
 // Pass 1 at sp1, pass 2 at sp2, both stations at sp0: both bits are
@@ -207,27 +189,12 @@ void TfrmSwitchboard::selE5_1MouseDown(TZMPicture*, Qt::MouseButton, Qt::Keyboar
 }
 
 void TfrmSwitchboard::btnPowerOnClick(TZMPicture*) {
-    using namespace global;
-    if (EmergencyStop)
-        return;
-    PowerOn = true;
-    SetInputBit(0, 0);
-    WriteInputs();
-    btnPowerOn->SetLightOn(true);
+    panel::powerOn(btnPowerOn);
 }
 
+// The click has already latched or released the button.
 void TfrmSwitchboard::btnEmergencyStopClick() {
-    using namespace global;
-    if (btnEmergencyStop->isChecked()) {
-        EmergencyStop = true;
-        PowerOn = false;
-        btnPowerOn->SetLightOn(false);
-        ClearInputBit(0, 0);
-        WriteInputs();
-    } else {
-        // Releasing the stop brings nothing back: power on must be pressed.
-        EmergencyStop = false;
-    }
+    panel::emergencyStop(btnEmergencyStop->isChecked(), btnPowerOn);
 }
 
 void TfrmSwitchboard::UpdateLamps() {

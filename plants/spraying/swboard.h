@@ -15,7 +15,6 @@
 #include <QList>
 #include <QWidget>
 
-
 // The 25 push buttons: name (and input bit), position, colour, and the
 // output that lights it, in the order of the lights, A8.0 up to A11.3.
 #define TRENVIK_SPRAYING_PUSHBUTTONS(X)                                                            \
@@ -94,10 +93,6 @@ public:
 private:
     void createControls();
     void createCaptions();
-    static void pressInput(int byteNo, int bitNo);
-    static void releaseInput(int byteNo, int bitNo);
-    // A two-position selector driving bit 0 of its input byte.
-    static void selectorInput(TZMSelector* sel, int byteNo);
 
     QList<PushButtonBinding> m_buttons;
 };
