@@ -98,7 +98,13 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     resize(800, 707);
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() {
+    // The panels' frames are destroyed after this part of the frame; the
+    // state changes they report on the way must not reach it.
+    for (QMdiSubWindow* sub : {m_subField, m_subSwitchboard, m_subPlc})
+        if (sub)
+            disconnect(sub, nullptr, this, nullptr);
+}
 
 QToolButton* TfrmMain::addButton(int picture, const QString& hint, bool checkable, bool down) {
     auto* b = new QToolButton(ToolBar1);
