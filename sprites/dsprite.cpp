@@ -309,19 +309,79 @@ TdBitmapList::~TdBitmapList() {
 void TdBitmapList::applyTimer() {
     if (!m_timer) {
         m_timer = new QTimer(this);
-        connect(m_timer, &QTimer::timeout, this, [this] { AnimationTick(); });
+        connect(m_timer, &QTimer::timeout, this, [this] {
+            if (m_realign) {
+                m_realign = false;
+                m_timer->start(int(std::min<quint32>(m_interval, INT_MAX)));
+            }
+            AnimationTick();
+        });
     }
+    m_parked = false;
+    m_realign = false;
     m_timer->setInterval(int(std::min<quint32>(m_interval, INT_MAX)));
     // An interval of 0 would fire whenever the event loop is idle; like the
     // classic timer, such a timer exists but never fires.
-    if (m_interval > 0)
+    if (m_interval > 0) {
         m_timer->start();
+        m_phase.start();
+    }
+}
+
+bool TdBitmapList::resting() const {
+    const int n = m_bitmaps.Count();
+    const int last = m_playReverseOrder ? 0 : n - 1;
+    return n > 0 && !m_playLoop && m_bitmapIndex == last && m_drawnIndex == last &&
+           m_surfaceCurrent && m_limitSwitchRev == (last == 0) &&
+           m_limitSwitchFwd == (last == n - 1);
+}
+
+// Restarts a parked timer so that its next step falls where it would have
+// fallen had it run on.
+void TdBitmapList::unpark() {
+    if (!m_parked)
+        return;
+    m_parked = false;
+    if (!m_active || !m_timer || m_interval == 0 || !m_phase.isValid())
+        return;
+    const qint64 interval = qint64(std::min<quint32>(m_interval, INT_MAX));
+    m_realign = true;
+    m_timer->start(int(interval - m_phase.elapsed() % interval));
+}
+
+void TdBitmapList::SetPlayLoop(bool value) {
+    if (value == m_playLoop)
+        return;
+    m_playLoop = value;
+    unpark();
+}
+
+void TdBitmapList::SetPlayReverseOrder(bool value) {
+    if (value == m_playReverseOrder)
+        return;
+    m_playReverseOrder = value;
+    unpark();
+}
+
+void TdBitmapList::SetLimitSwitchFwd(bool value) {
+    if (value == m_limitSwitchFwd)
+        return;
+    m_limitSwitchFwd = value;
+    unpark();
+}
+
+void TdBitmapList::SetLimitSwitchRev(bool value) {
+    if (value == m_limitSwitchRev)
+        return;
+    m_limitSwitchRev = value;
+    unpark();
 }
 
 void TdBitmapList::SetActive(bool value) {
     if (value == m_active)
         return;
     m_active = value;
+    m_parked = false;
     // The timer object is kept and only stopped: Active := false may come
     // from inside the timer's own tick, where deleting it is not allowed.
     if (m_timer)
@@ -347,6 +407,7 @@ void TdBitmapList::SetBitmapIndex(int index) {
         return;
     m_bitmapIndex = index;
     DrawBitmap(index);
+    unpark();
 }
 
 void TdBitmapList::SetTransparent(bool value) {
@@ -474,11 +535,18 @@ void TdBitmapList::AnimationTick() {
         else if (m_playLoop)
             i = 0;
     }
+    // At the end of a stroke further steps would change nothing: the timer
+    // rests until a property write gives it something to do.
+    if (m_active && m_timer && m_timer->isActive() && resting()) {
+        m_timer->stop();
+        m_parked = true;
+    }
 }
 
 void TdBitmapList::BitmapsChanged() {
     m_drawnIndex = -1;
     m_surfaceCurrent = false;
+    unpark();
     const int n = m_bitmaps.Count();
     if (n > 0) {
         int w = 0, h = 0;

@@ -23,6 +23,7 @@
 
 #include "colour.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QList>
 #include <QPointer>
@@ -213,13 +214,13 @@ public:
     bool Transparent() const { return m_transparent; }
     void SetTransparent(bool value);
     bool PlayLoop() const { return m_playLoop; }
-    void SetPlayLoop(bool value) { m_playLoop = value; }
+    void SetPlayLoop(bool value);
     bool PlayReverseOrder() const { return m_playReverseOrder; }
-    void SetPlayReverseOrder(bool value) { m_playReverseOrder = value; }
+    void SetPlayReverseOrder(bool value);
     bool LimitSwitchFwd() const { return m_limitSwitchFwd; }
-    void SetLimitSwitchFwd(bool value) { m_limitSwitchFwd = value; }
+    void SetLimitSwitchFwd(bool value);
     bool LimitSwitchRev() const { return m_limitSwitchRev; }
-    void SetLimitSwitchRev(bool value) { m_limitSwitchRev = value; }
+    void SetLimitSwitchRev(bool value);
     NotifyEvent OnMouseEnter;
     NotifyEvent OnMouseLeave;
 
@@ -269,8 +270,11 @@ public:
     // The drawing surface (Width x Height, RGB32).
     const QImage& Surface() const { return m_surface; }
     QImage& SurfaceForDrawing();
-    // The timer while Active (nullptr otherwise).
+    // The timer while Active (nullptr otherwise). A resting animation (at
+    // the end of its frames, not looping) parks its timer; anything that
+    // could make a step change something again restarts it in its old phase.
     QTimer* Timer() const { return m_active ? m_timer : nullptr; }
+    bool Parked() const { return m_parked; }
     // Asks for the surface (or part of it) to be shown again; no-op inside
     // Paint, and for hidden controls.
     void Invalidate(const QRect& r = QRect());
@@ -286,6 +290,10 @@ protected:
 
 private:
     void applyTimer();
+    // A step now would only draw the frame already shown and set the flags
+    // to what they are.
+    bool resting() const;
+    void unpark();
     // Only the drawing of DrawBitmap: no flags, no record of the frame.
     void drawFrame(int index);
 
@@ -297,6 +305,11 @@ private:
     // The surface shows frame m_drawnIndex as DrawBitmap drew it, untouched
     // since (any request for the surface for drawing clears it).
     bool m_surfaceCurrent = false;
+    // The timer's phase: steps fall on multiples of the interval from here.
+    QElapsedTimer m_phase;
+    bool m_parked = false;
+    // The next timeout is the first after parking: go back to the interval.
+    bool m_realign = false;
     TdBitmaps m_bitmaps;
     bool m_transparent = false;
     bool m_playLoop = true;

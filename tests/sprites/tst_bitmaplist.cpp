@@ -54,6 +54,7 @@ private slots:
     void drawModes();
     void paintWithoutFrames();
     void restingShowsNothingNew();
+    void restingTimerParksAndKeepsItsPhase();
     void storedSettingsOrder();
     void badStoredFramesFailLoad();
 };
@@ -358,6 +359,49 @@ void TestBitmapList::restingShowsNothingNew() {
     QCOMPARE(c.DrawnIndex(), 4);
     QCOMPARE(c.BitmapIndex(), 5);
     QCOMPARE(c.grab().toImage().pixel(0, 0), c.Bitmaps().Items(4).pixel(0, 0));
+}
+
+// At the end of its stroke a cylinder's timer stops (no wake-ups while
+// nothing moves); a new direction restarts it so that the next step falls
+// on the old phase, never later than one interval away.
+void TestBitmapList::restingTimerParksAndKeepsItsPhase() {
+    TdBitmapList c;
+    addFrames(c.Bitmaps(), 11, {96, 16});
+    c.SetPlayLoop(false);
+    c.SetPlayReverseOrder(true);
+    c.SetInterval(50);
+    c.SetActive(true);
+    QVERIFY(c.Timer() && c.Timer()->isActive());
+    c.AnimationTick(); // frame 0 drawn, nowhere to go
+    QVERIFY(c.Parked());
+    QVERIFY(!c.Timer()->isActive());
+    QVERIFY(c.LimitSwitchRev());
+
+    c.SetPlayReverseOrder(true); // the same value: still resting
+    QVERIFY(c.Parked());
+    c.SetPlayReverseOrder(false);
+    QVERIFY(!c.Parked());
+    QVERIFY(c.Timer()->isActive());
+    // Within one interval, give or take the 5 % slack of a coarse timer.
+    QVERIFY2(c.Timer()->remainingTime() <= 53,
+             qPrintable(QString::number(c.Timer()->remainingTime())));
+    // Moving: steps go on without parking until the other end.
+    for (int i = 0; i < 10; ++i) {
+        c.AnimationTick();
+        QVERIFY(!c.Parked());
+    }
+    c.AnimationTick(); // frame 10 drawn
+    QVERIFY(c.LimitSwitchFwd());
+    QVERIFY(c.Parked());
+    // A looping animation never parks.
+    c.SetPlayLoop(true);
+    QVERIFY(!c.Parked());
+    for (int i = 0; i < 30; ++i)
+        c.AnimationTick();
+    QVERIFY(!c.Parked());
+    // Stopping and starting clears the rest.
+    c.SetActive(false);
+    QVERIFY(!c.Parked());
 }
 
 void TestBitmapList::storedSettingsOrder() {
