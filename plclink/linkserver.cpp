@@ -1,7 +1,9 @@
 #include "linkserver.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -39,7 +41,31 @@ QByteArray stateBytes(const QString& s) {
 
 } // namespace
 
-LinkServer::LinkServer(PlcPort& plc, QObject* parent) : QObject(parent), plc_(plc) {}
+LinkServer::LinkServer(PlcPort& plc, QObject* parent) : QObject(parent), plc_(plc) {
+    helloTimer_ = new QTimer(this);
+    helloTimer_->setSingleShot(true);
+    connect(helloTimer_, &QTimer::timeout, this, &LinkServer::checkDeadlines);
+}
+
+void LinkServer::setClock(std::function<qint64()> clock) {
+    clock_ = std::move(clock);
+}
+
+qint64 LinkServer::now() const {
+    if (clock_)
+        return clock_();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void LinkServer::checkDeadlines() {
+    if (trainerFd_ < 0 || greeted_)
+        return;
+    // Whatever it sent meanwhile is judged first.
+    serviceTrainer();
+    if (trainerFd_ >= 0 && !greeted_ && now() - acceptedAt_ >= HelloDeadlineMs)
+        dropTrainer(QStringLiteral("a client connected but never greeted: dropped"));
+}
 
 LinkServer::~LinkServer() {
     close();
@@ -145,6 +171,13 @@ void LinkServer::acceptPending() {
         // (a reconnect): look at what it sent before judging.
         if (trainerFd_ >= 0)
             serviceTrainer();
+        if (trainerFd_ >= 0)
+            checkDeadlines();
+        // A trainer asks every 25 ms; one silent this long is stopped, hung
+        // or gone, and must not keep the newcomer out.
+        if (trainerFd_ >= 0 && greeted_ && now() - lastHeard_ >= SilenceLimitMs)
+            dropTrainer(QStringLiteral("the trainer sent nothing for %1 s and another asked")
+                            .arg(SilenceLimitMs / 1000));
         if (trainerFd_ >= 0) {
             const QByteArray f = refused(StatusBusy, "another trainer is connected");
             (void)::send(fd, f.constData(), std::size_t(f.size()), MSG_NOSIGNAL);
@@ -155,6 +188,8 @@ void LinkServer::acceptPending() {
         trainerFd_ = fd;
         greeted_ = false;
         decoder_.reset();
+        acceptedAt_ = lastHeard_ = now();
+        helloTimer_->start(int(HelloDeadlineMs));
         trainerNotifier_ = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
         connect(trainerNotifier_, &QSocketNotifier::activated, this, &LinkServer::serviceTrainer);
     }
@@ -169,6 +204,7 @@ void LinkServer::serviceTrainer() {
         const ssize_t n = ::recv(trainerFd_, buf, sizeof buf, 0);
         if (n > 0) {
             decoder_.append(buf, std::size_t(n));
+            lastHeard_ = now();
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -207,6 +243,7 @@ bool LinkServer::handle(const Message& m) {
             return false;
         }
         greeted_ = true;
+        helloTimer_->stop();
         if (!sendToTrainer(welcome()))
             return false;
         emit trainerConnected();

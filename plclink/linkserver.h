@@ -11,8 +11,12 @@
 //   cpu goes from STOP to RUN  ->  server.stateChanged();
 //
 // The server serves one trainer at a time; another one is refused with
-// StatusBusy. A trainer that sends anything malformed, or hangs up in the
-// middle of a request, is dropped and the server goes on listening. Every
+// StatusBusy, unless the one served has sent nothing for SilenceLimit (a
+// trainer asks every 25 ms: it is stopped, hung or gone), in which case it
+// is dropped and the newcomer served. A client that does not say Hello
+// within HelloDeadline is dropped, so it cannot hold the place either. A
+// trainer that sends anything malformed, or hangs up in the middle of a
+// request, is dropped and the server goes on listening. Every
 // method runs on the thread the server lives in (its socket notifiers
 // deliver there); the port is called on that thread too.
 
@@ -22,10 +26,12 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <sys/types.h>
 
 class QSocketNotifier;
+class QTimer;
 
 // What the PLC offers the link.
 class PlcPort {
@@ -62,8 +68,19 @@ public:
 
     // A trainer has said hello and is being served.
     bool hasTrainer() const { return trainerFd_ >= 0 && greeted_; }
+    // A client holds the trainer's place (greeted or not yet).
+    bool hasClient() const { return trainerFd_ >= 0; }
     // Tells the trainer the PLC's operating state (PlcPort::stateText()).
     void stateChanged();
+
+    static constexpr qint64 HelloDeadlineMs = 1000;
+    static constexpr qint64 SilenceLimitMs = 2000;
+    // The monotonic clock in milliseconds the deadlines are measured on
+    // (tests put their own in; by default a steady clock).
+    void setClock(std::function<qint64()> clock);
+    // Drops a client that has not said Hello within the deadline. A timer
+    // calls it; tests call it after moving their clock.
+    void checkDeadlines();
 
 signals:
     void trainerConnected();
@@ -77,6 +94,7 @@ private:
     bool sendToTrainer(const QByteArray& frame);
     void dropTrainer(const QString& reason);
     bool fail(const QString& why);
+    qint64 now() const;
 
     PlcPort& plc_;
     QString path_;
@@ -89,4 +107,8 @@ private:
     bool greeted_ = false;
     QSocketNotifier* trainerNotifier_ = nullptr;
     linkproto::Decoder decoder_{linkproto::Side::FromTrainer};
+    std::function<qint64()> clock_;
+    qint64 acceptedAt_ = 0;
+    qint64 lastHeard_ = 0;
+    QTimer* helloTimer_ = nullptr;
 };

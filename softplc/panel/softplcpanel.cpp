@@ -262,7 +262,7 @@ void TfrmSoftPlc::setTrainer(bool connected) {
         labLink->setText(QStringLiteral("Link: not available") +
                          (linkDown_.isEmpty() ? QString() : QStringLiteral(": ") + linkDown_));
     else if (trainer_)
-        labLink->setText(QStringLiteral("Link: trainer connected"));
+        labLink->setText(QStringLiteral("Link: serving a trainer"));
     else
         labLink->setText(
             QStringLiteral("Link: waiting for a trainer (%1)").arg(link_->socketPath()));
