@@ -1,5 +1,7 @@
 #include "headless.h"
 
+#include "programfile.h"
+
 #include "cpu.h"
 
 #include <cctype>
@@ -271,14 +273,12 @@ std::optional<HeadlessOptions> parseCommandLine(const std::vector<std::string>& 
 }
 
 int runHeadless(const HeadlessOptions& options, std::ostream& out, std::ostream& err) {
-    std::ifstream in(options.file, std::ios::binary);
-    if (!in) {
-        err << "trenvik_softplc: cannot read " << options.file << "\n";
+    std::string text, why;
+    if (!readProgramFile(options.file, MaxProgramFileBytes, text, why)) {
+        err << "trenvik_softplc: " << why << "\n";
         return ExitUsage;
     }
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    return runHeadlessText(options, buf.str(), out, err);
+    return runHeadlessText(options, text, out, err);
 }
 
 int runHeadlessText(const HeadlessOptions& options, std::string_view text, std::ostream& out,
@@ -292,6 +292,10 @@ int runHeadlessText(const HeadlessOptions& options, std::string_view text, std::
         if (!options.extended && e->message.find("extended") != std::string::npos)
             err << " (option --selfcheck)";
         err << "\n";
+        return ExitParse;
+    }
+    if (!hasInstructions(std::get<Program>(parsed))) {
+        err << (options.file.empty() ? "<program>" : options.file) << ": no instructions\n";
         return ExitParse;
     }
 

@@ -1,5 +1,7 @@
 #include "softplcmodel.h"
 
+#include "programfile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -294,28 +296,20 @@ void SoftPlc::setSwitch(KeySwitch position) {
 bool SoftPlc::loadFile(const QString& path) {
     chosen_ = path;
     const QString name = QFileInfo(path).fileName();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        addEntry(PanelEntry::Error,
-                 QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
+    std::string text, why;
+    if (!readProgramFile(QFile::encodeName(path).toStdString(), opt_.maxFileBytes, text, why)) {
+        addEntry(PanelEntry::Error, QString::fromLocal8Bit(why.c_str()));
         return false;
     }
-    // The size a device reports may be 0 (/dev/zero): read one byte more
-    // than allowed and look again.
-    const QByteArray text =
-        f.size() > opt_.maxFileBytes ? QByteArray() : f.read(opt_.maxFileBytes + 1);
-    if (f.size() > opt_.maxFileBytes || text.size() > opt_.maxFileBytes) {
-        addEntry(PanelEntry::Error,
-                 QStringLiteral("%1 is too large for a program (more than %2 bytes)")
-                     .arg(path)
-                     .arg(opt_.maxFileBytes));
-        return false;
-    }
-    ParseResult r = parseProgram(std::string_view(text.constData(), std::size_t(text.size())),
-                                 name.toStdString(), opt_.parse);
+    ParseResult r = parseProgram(text, name.toStdString(), opt_.parse);
     if (auto* e = std::get_if<ParseError>(&r)) {
         addEntry(PanelEntry::Error,
                  QStringLiteral("not loaded: %1").arg(QString::fromStdString(e->toString())));
+        return false;
+    }
+    // An empty file (or comments only) would silently replace the program.
+    if (!hasInstructions(std::get<Program>(r))) {
+        addEntry(PanelEntry::Error, QStringLiteral("not loaded: %1: no instructions").arg(name));
         return false;
     }
     auto program = std::make_shared<Program>(std::get<Program>(std::move(r)));

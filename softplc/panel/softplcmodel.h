@@ -24,6 +24,7 @@
 #include "cpu.h"
 #include "inputqueue.h"
 #include "program.h"
+#include "programfile.h"
 
 #include <QDateTime>
 #include <QList>
@@ -65,7 +66,7 @@ public:
         std::int64_t minCycleUs = 10'000;    // time between cycle starts
         std::int64_t cycleLimitUs = 150'000; // cycle-time monitoring
         ParseOptions parse;
-        std::int64_t maxFileBytes = 4 << 20; // larger files are refused unread
+        std::int64_t maxFileBytes = MaxProgramFileBytes; // larger files are refused unread
         int entriesKept = 200;
     };
 

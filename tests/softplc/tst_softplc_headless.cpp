@@ -209,6 +209,13 @@ void TestSoftplcHeadless::binaryEndToEnd_data() {
         << 3 << "assertion failed";
     QTest::newRow("missing file") << QStringList{"--headless", "/nonexistent/x.awl"} << "" << 1
                                   << "cannot read";
+    QTest::newRow("a folder is refused, not run empty")
+        << QStringList{"--headless", "/"} << "" << 1 << "/ is not a regular file";
+    QTest::newRow("a device is refused")
+        << QStringList{"--headless", "/dev/zero"} << "" << 1 << "is not a regular file";
+    QTest::newRow("only comments: no instructions")
+        << QStringList{"--headless", "@"} << "// to do\n"
+        << 2 << "prog.awl: no instructions";
     QTest::newRow("usage error") << QStringList{"--headless", "--bogus", "x.awl"} << "" << 1
                                  << "usage:";
     QTest::newRow("help") << QStringList{"--help"} << "" << 0 << "exit status";

@@ -6,6 +6,7 @@
 #include "softplcrig.h"
 
 #include <QtTest>
+#include <sys/stat.h>
 
 using namespace softplc;
 using plcrig::Files;
@@ -147,9 +148,12 @@ void TestSoftPlcModel::loadErrorsKeepTheProgram_data() {
             << before << QByteArray("\x00\xff\x01garbage\x7f", 11) << "not loaded: bad.awl:1:";
     }
     QTest::newRow("too large") << true << QByteArray(5000, ' ') << "is too large for a program";
-    QTest::newRow("endless device") << true << QByteArray("/dev/zero") << "is too large";
-    QTest::newRow("a folder") << true << QByteArray("/")
-                              << "cannot read /: file to open is a directory";
+    QTest::newRow("endless device")
+        << true << QByteArray("/dev/zero") << "/dev/zero is not a regular file";
+    QTest::newRow("a folder") << true << QByteArray("/") << "/ is not a regular file";
+    QTest::newRow("a pipe with no writer") << true << QByteArray("fifo") << "is not a regular file";
+    QTest::newRow("only comments")
+        << true << QByteArray("\n// nothing yet\n") << "not loaded: bad.awl: no instructions";
 }
 
 void TestSoftPlcModel::loadErrorsKeepTheProgram() {
@@ -166,9 +170,13 @@ void TestSoftPlcModel::loadErrorsKeepTheProgram() {
         m.plc->setSwitch(KeySwitch::RunP);
         m.step();
     }
-    const QString bad = text.startsWith('/') ? QString::fromLatin1(text)
-                        : text.isNull()      ? files.path("bad.awl")
-                                             : files.write("bad.awl", text);
+    QString bad = text.startsWith('/') ? QString::fromLatin1(text)
+                  : text.isNull()      ? files.path("bad.awl")
+                                       : files.write("bad.awl", text);
+    if (text == "fifo") {
+        bad = files.path("fifo.awl");
+        QCOMPARE(::mkfifo(QFile::encodeName(bad).constData(), 0600), 0);
+    }
     QVERIFY(!m.plc->loadFile(bad));
     QVERIFY2(m.newestEntry().contains(entry), qPrintable(m.newestEntry()));
     QCOMPARE(m.plc->entries().first().kind, PanelEntry::Error);
