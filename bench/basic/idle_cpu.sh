@@ -2,5 +2,5 @@
 # CPU time of the basic trainer and the simulated PLC running its sample
 # program, connected, with the plant at rest (power on, nothing moving).
 #   bench/basic/idle_cpu.sh BUILD_DIR [SECONDS]
-exec "$(dirname "$0")/../common/idle_cpu.sh" "${1:?build dir}" "${2:-10}" bench_basic_idle \
+exec "$(dirname "$0")/../common/idle_cpu.sh" "${1:?build dir}" "${2:-10}" idle_basic_trainer \
   basic_trainer.awl rest:1

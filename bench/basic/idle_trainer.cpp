@@ -1,7 +1,7 @@
 // The basic trainer as its program builds it, connected by itself for
 // bench/basic/idle_cpu.sh, which measures the CPU it and the simulated PLC
 // use with the plant at rest:
-//   bench_basic_idle rest
+//   idle_basic_trainer rest
 // The simulated PLC must already serve the sample program on the socket
 // named by TRENVIK_PLC_SOCKET. The trainer skips its splash, records its
 // message boxes instead of showing them, presses "connect" and "power on",

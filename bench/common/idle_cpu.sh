@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # CPU time of a trainer and the simulated PLC running its sample program,
 # connected to each other, in one or more states of the plant. The trainer is
-# an idle program (bench_<plant>_idle) that builds the trainer's windows as
+# an idle program (idle_<plant>_trainer) that builds the trainer's windows as
 # the real program does and connects and drives them by itself; it prints
 # "ready" once the plant is in the state asked for.
 #   bench/common/idle_cpu.sh BUILD_DIR SECONDS IDLE_PROGRAM STL_PROGRAM MODE:GOAL...

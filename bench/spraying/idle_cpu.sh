@@ -3,5 +3,5 @@
 # its sample program, connected: (a) the plant at rest (power on, nothing
 # running), (b) every drive, valve and nozzle of the line running.
 #   bench/spraying/idle_cpu.sh BUILD_DIR [SECONDS]
-exec "$(dirname "$0")/../common/idle_cpu.sh" "${1:?build dir}" "${2:-10}" bench_spraying_idle \
+exec "$(dirname "$0")/../common/idle_cpu.sh" "${1:?build dir}" "${2:-10}" idle_spraying_trainer \
   spraying_line.awl rest:2 running:6

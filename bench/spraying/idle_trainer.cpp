@@ -1,7 +1,7 @@
 // The mixing-and-spraying trainer as its program builds it, connected by
 // itself for bench/spraying/idle_cpu.sh, which measures the CPU it and the
 // simulated PLC use:
-//   bench_spraying_idle rest|running
+//   idle_spraying_trainer rest|running
 // The simulated PLC must already serve the sample program on the socket
 // named by TRENVIK_PLC_SOCKET. The trainer skips its splash, records its
 // message boxes instead of showing them, presses "connect", switches the
