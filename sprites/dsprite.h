@@ -1,5 +1,6 @@
 #pragma once
-// Frame collections, the animated bitmap-list control and sprites.
+// Frame collections, the animated bitmap-list control and sprites
+// (bitmaps.cpp, bitmaplist.cpp and dsprite.cpp).
 //
 //  - TdBitmaps: an ordered list of named frames (QImage copies) with its own
 //    binary stream format, the form in which every animated control's frames
