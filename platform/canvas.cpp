@@ -12,6 +12,22 @@ int pointsToPixels(int points) {
     return int(std::lround(points * 96.0 / 72.0));
 }
 
+QImage seeThrough(const QImage& picture, QRgb key) {
+    QImage img = picture.convertToFormat(QImage::Format_ARGB32);
+    key &= 0x00FFFFFFu;
+    for (int y = 0; y < img.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if ((line[x] & 0x00FFFFFFu) == key)
+                line[x] = 0;
+    }
+    return img;
+}
+
+QRgb bottomLeftColour(const QImage& picture) {
+    return picture.isNull() ? 0 : picture.pixel(0, picture.height() - 1) & 0x00FFFFFFu;
+}
+
 QFont pixelFont(const QString& family, int pixelSize, bool bold) {
     QFont f(family);
     f.setPixelSize(pixelSize);

@@ -21,6 +21,12 @@ int pointsToPixels(int points);
 // A font by pixel height, independent of the display's dpi, never antialiased.
 QFont pixelFont(const QString& family, int pixelSize, bool bold = false);
 
+// A copy of the picture (ARGB) in which every pixel of the key colour is
+// see-through: how transparent pictures and frames are drawn.
+QImage seeThrough(const QImage& picture, QRgb key);
+// The usual key: the colour of the picture's bottom-left pixel.
+QRgb bottomLeftColour(const QImage& picture);
+
 enum class FillStyle { Border, Surface };
 
 class Canvas {

@@ -1,5 +1,6 @@
 #include "field.h"
 
+#include "canvas.h"
 #include "dsprite.h"
 #include "framesets.h"
 #include "global.h"
@@ -16,16 +17,7 @@ class TransparentImage : public QWidget {
 public:
     TransparentImage(QWidget* parent, int left, int top, const QImage& picture) : QWidget(parent) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_image = picture.convertToFormat(QImage::Format_ARGB32);
-        if (!m_image.isNull()) {
-            const QRgb key = m_image.pixel(0, m_image.height() - 1) | 0xFF000000u;
-            for (int y = 0; y < m_image.height(); ++y) {
-                auto* line = reinterpret_cast<QRgb*>(m_image.scanLine(y));
-                for (int x = 0; x < m_image.width(); ++x)
-                    if ((line[x] | 0xFF000000u) == key)
-                        line[x] = 0;
-            }
-        }
+        m_image = platform::seeThrough(picture, platform::bottomLeftColour(picture));
         setGeometry(left, top, m_image.isNull() ? 70 : m_image.width(),
                     m_image.isNull() ? 50 : m_image.height());
     }

@@ -1,5 +1,6 @@
 #include "fieldsprite.h"
 
+#include "canvas.h"
 #include "framesets.h"
 
 #include <QPainter>
@@ -21,14 +22,7 @@ const QImage& FieldSprite::keyed(int index) {
     }
     QImage& k = m_keyed[index];
     if (k.isNull()) {
-        k = frames.Items(index).convertToFormat(QImage::Format_ARGB32);
-        const QRgb key = platform::toQRgb(sprites::FrameBackground) & 0x00FFFFFFu;
-        for (int y = 0; y < k.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(k.scanLine(y));
-            for (int x = 0; x < k.width(); ++x)
-                if ((line[x] & 0x00FFFFFFu) == key)
-                    line[x] = 0;
-        }
+        k = platform::seeThrough(frames.Items(index), platform::toQRgb(sprites::FrameBackground));
     }
     return k;
 }

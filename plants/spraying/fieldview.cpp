@@ -103,17 +103,7 @@ const QColor kGaugeBack(223, 223, 223);
 
 // A picture with the colour of its bottom-left pixel made see-through.
 QImage keyed(const QImage& picture) {
-    QImage img = picture.convertToFormat(QImage::Format_ARGB32);
-    if (img.isNull())
-        return img;
-    const QRgb key = img.pixel(0, img.height() - 1) & 0x00FFFFFFu;
-    for (int y = 0; y < img.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x)
-            if ((line[x] & 0x00FFFFFFu) == key)
-                line[x] = 0;
-    }
-    return img;
+    return platform::seeThrough(picture, platform::bottomLeftColour(picture));
 }
 
 const QImage& mixerPicture(int motor, bool on) {
@@ -191,8 +181,14 @@ void TfrmField::paintEvent(QPaintEvent* e) {
             p.fillRect(QRect(g.left(), g.bottom() + 1 - bar, g.width(), bar), kGaugeBar);
     }
 
-    p.drawImage(32, 108, mixerPicture(0, m_mixer1));
-    p.drawImage(220, 4, mixerPicture(1, m_mixer3));
+    // The mixers only where the repaint reaches them (carriers and
+    // indicators repaint small areas every tick).
+    const QImage& m1 = mixerPicture(0, m_mixer1);
+    const QImage& m3 = mixerPicture(1, m_mixer3);
+    if (dirty.intersects(QRect(QPoint(32, 108), m1.size())))
+        p.drawImage(32, 108, m1);
+    if (dirty.intersects(QRect(QPoint(220, 4), m3.size())))
+        p.drawImage(220, 4, m3);
 
     for (const QRect& r : kProbes)
         p.fillRect(r, platform::toQColor(platform::clBlack));
