@@ -41,6 +41,7 @@ bool TZMPicture::LoadPicture(const QString& name) {
         return false;
     }
     m_picture = std::move(loaded);
+    m_frameInPlace = {};
     if (m_autosize)
         resize(m_picture.size());
     update();
@@ -50,6 +51,11 @@ bool TZMPicture::LoadPicture(const QString& name) {
 void TZMPicture::DrawFrame(bool pressed) {
     ++m_frameDraws;
     const int w = width(), h = height();
+    // Only LoadPicture and this function change the picture: when the frame
+    // asked for is the one last put in place at this size, no pixel changes.
+    const FrameState want{pressed ? FramePressed : FrameReleased, w, h};
+    if (m_frameInPlace == want)
+        return;
     if (m_picture.isNull()) {
         // Nothing loaded yet: the frame goes into a blank picture of the
         // control's size.
@@ -84,8 +90,10 @@ void TZMPicture::DrawFrame(bool pressed) {
                 return false;
         return true;
     };
-    if (w <= 0 || h <= 0 || frameInPlace())
+    if (w <= 0 || h <= 0 || frameInPlace()) {
+        m_frameInPlace = want;
         return;
+    }
 
     platform::Canvas canvas(&m_picture);
     canvas.setPenColor(topLeft);
@@ -94,6 +102,7 @@ void TZMPicture::DrawFrame(bool pressed) {
     canvas.setPenColor(bottomRight);
     canvas.line(0, h - 1, w - 1, h - 1);
     canvas.line(w - 1, 0, w - 1, h);
+    m_frameInPlace = want;
     update();
 }
 

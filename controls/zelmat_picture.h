@@ -93,6 +93,14 @@ private:
     void watchWindow(bool on);
 
     QImage m_picture;
+    // The frame known to be in the picture, and the control's size then.
+    enum FrameKind { FrameUnknown, FramePressed, FrameReleased };
+    struct FrameState {
+        FrameKind kind = FrameUnknown;
+        int w = 0, h = 0;
+        bool operator==(const FrameState&) const = default;
+    };
+    FrameState m_frameInPlace;
     bool m_autosize = false;
     bool m_held = false;
     Qt::MouseButton m_heldButton = Qt::NoButton;

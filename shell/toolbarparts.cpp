@@ -15,8 +15,16 @@ void HeartbeatBar::setValue(int value) {
     value = std::clamp(value, 0, m_maximum);
     if (value == m_value)
         return;
+    // Only the rows between the old and the new top edge of the fill change
+    // (the blended row included): the bar moves every tick, so it repaints
+    // just those.
+    const double before = fillHeight();
     m_value = value;
-    update();
+    const double after = fillHeight();
+    const QRect t = trough();
+    const int low = int(std::floor(std::min(before, after)));
+    const int high = int(std::ceil(std::max(before, after)));
+    update(QRect(t.left(), t.bottom() + 1 - high, t.width(), high - low + 1) & t);
 }
 
 void HeartbeatBar::setMaximum(int maximum) {

@@ -15,6 +15,7 @@
 #include "trainer.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -61,5 +62,26 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         });
     });
+    // With TRENVIK_IDLE_PAINTS set, counts the paint events per widget class
+    // for five seconds after "ready" and prints them: at rest only what
+    // changes on screen should be painted.
+    struct PaintCounter : QObject {
+        QHash<QString, int> counts;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint)
+                ++counts[QString::fromLatin1(o->metaObject()->className())];
+            return false;
+        }
+    } paints;
+    if (qEnvironmentVariableIsSet("TRENVIK_IDLE_PAINTS"))
+        QTimer::singleShot(3000, [&] {
+            app.installEventFilter(&paints);
+            QTimer::singleShot(5000, [&] {
+                app.removeEventFilter(&paints);
+                for (auto it = paints.counts.cbegin(); it != paints.counts.cend(); ++it)
+                    std::fprintf(stderr, "paints/s %-28s %.1f\n", qPrintable(it.key()),
+                                 it.value() / 5.0);
+            });
+        });
     return app.exec();
 }

@@ -542,17 +542,24 @@ void TfrmSoftPlc::paintEvent(QPaintEvent* e) {
     p.drawText(QRect(16, 42, 150, 14), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("CPU  simulated PLC"));
 
+    // The labels on the face repaint it behind them whenever their text
+    // changes (the cycle time, a few times a second): the LEDs and the I/O
+    // images, the costly parts, are drawn only when they are in the region.
+    const QRect dirty = e->rect();
+
     // Status LEDs with their names.
     const TColor leds[LedCount] = {ledSf_, platform::clLime, ledFrce_, ledRun_, ledStop_};
     p.setFont(platform::pixelFont(QStringLiteral("Arial"), 11));
-    for (int i = 0; i < LedCount; ++i) {
+    const QRect ledArea(LedLeft - 1, LedTop - 2, LedSize + 70, LedCount * LedStep + 4);
+    for (int i = 0; i < LedCount && dirty.intersects(ledArea); ++i) {
         drawShape(p, ledRect(i), leds[i]);
         p.setPen(platform::toQColor(platform::clWhite));
         p.drawText(QRect(LedLeft + LedSize + 8, LedTop + i * LedStep - 2, 60, LedSize + 4),
                    Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(LedNames[i]));
     }
 
-    drawImages(p);
+    if (dirty.intersects(IoRect))
+        drawImages(p);
 
     p.setFont(platform::pixelFont(QStringLiteral("Arial"), 11));
     p.setPen(QColor(150, 210, 210));
