@@ -16,4 +16,12 @@ std::uint8_t clockMemoryValue(std::int64_t nowUs) {
     return v;
 }
 
+std::int64_t nextClockMemoryChangeUs(std::int64_t nowUs) {
+    constexpr std::int64_t step = 50'000;
+    std::int64_t k = nowUs / step;
+    if (k * step > nowUs) // negative times round towards zero
+        --k;
+    return (k + 1) * step;
+}
+
 } // namespace softplc

@@ -16,4 +16,8 @@ inline constexpr std::array<int, 8> clockMemoryPeriodMs = {100, 200,  400,  500,
 
 std::uint8_t clockMemoryValue(std::int64_t nowUs);
 
+// The first clock time after `nowUs` at which the byte can change. Every
+// half period is a multiple of 50 ms, so the byte changes only on those.
+std::int64_t nextClockMemoryChangeUs(std::int64_t nowUs);
+
 } // namespace softplc

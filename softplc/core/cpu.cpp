@@ -180,6 +180,7 @@ struct Cpu::Impl {
     // Per-cycle execution state.
     std::int64_t cycleStartUs = 0;
     std::uint64_t executed = 0;
+    bool timeRead = false; // the cycle used the time (TIME_TCK, an IEC timer timing)
 
     // Block calls with parameters (callexec.h) and local data. The L stack
     // is not cleared: a block finds in its temporary variables whatever the
@@ -534,6 +535,7 @@ bool Cpu::load(Program program, std::string* why) {
     if (inCycle_)
         retired_ = std::move(impl_);
     impl_ = std::move(fresh);
+    repeats_ = false;
     return true;
 }
 
@@ -547,6 +549,7 @@ void Cpu::addDiagnostic(Diagnostic d) {
 void Cpu::changeMode(Mode m, StopCause cause) {
     Mode old = mode_;
     mode_ = m;
+    repeats_ = false;
     if (m == Mode::Stop) {
         outputs_.fill(0);
         stopCause_ = cause;
@@ -706,11 +709,18 @@ bool Cpu::runCycle() {
     const std::int64_t start = clock_.nowUs();
     impl_->cycleStartUs = start;
     impl_->executed = 0;
+    impl_->timeRead = false;
+    const std::uint64_t stateBefore = idleDetection_ ? stateFingerprint() : 0;
+    const Impl* const ran = impl_.get();
     stw_ = StatusWord::fromWord(startStw_);
     inCycle_ = true;
     impl_->execute(*this, impl_->entryOb1);
     inCycle_ = false;
     retired_.reset();
+    repeats_ = idleDetection_ && mode_ != Mode::Stop && impl_.get() == ran && !impl_->timeRead &&
+               std::none_of(impl_->timers.begin(), impl_->timers.end(),
+                            [](const TimerState& t) { return t.running; }) &&
+               stateFingerprint() == stateBefore;
     std::int64_t elapsed = clock_.nowUs() - start;
     const std::int64_t charged =
         elapsed + static_cast<std::int64_t>(impl_->executed) * cfg_.instructionNs / 1000;
@@ -1020,6 +1030,7 @@ bool Cpu::Impl::callBlock(Cpu& cpu, const Code& k, int& pc, int& depth, int& nes
     if (cs.openDb)
         dbReg = cs.openDb;
     if (sp.kind == CallKind::Sfc) { // SFC 64 TIME_TCK: RET_VAL
+        timeRead = true;
         const auto ms = static_cast<std::uint32_t>(cpu.clock_.nowUs() / 1000) & 0x7FFFFFFFu;
         wr32(nb[0].p, ms);
         ++pc;
@@ -1063,6 +1074,9 @@ bool Cpu::Impl::callBlock(Cpu& cpu, const Code& k, int& pc, int& depth, int& nes
     }
     if (sp.kind == CallKind::Sfb || sp.multiSfb) {
         runSfb(sp.number, idata, static_cast<std::uint32_t>(cpu.clock_.nowUs() / 1000));
+        // A timer that runs changes with the time alone (STATE bit 1).
+        if (sp.number >= 3 && sp.number <= 5 && (idata[12] & 2) != 0)
+            timeRead = true;
         for (std::uint32_t i = 0; i < n; ++i) {
             const callexec::ActualRef& a = cs.args[i];
             if (nb[i].p && (a.section == VarSection::Output || a.section == VarSection::InOut))
@@ -2238,6 +2252,57 @@ fault : {
         {cpu.clock_.nowUs(), cause, prog.fileName, static_cast<int>(in->line), in->text, faultMsg});
     cpu.changeMode(Mode::Stop, cause);
 }
+}
+
+void Cpu::setIdleDetection(bool on) {
+    idleDetection_ = on;
+    repeats_ = false;
+}
+
+std::int64_t Cpu::nextClockMemoryChangeUs() const {
+    return clockByte_ < 0 ? std::numeric_limits<std::int64_t>::max()
+                          : softplc::nextClockMemoryChangeUs(clock_.nowUs());
+}
+
+// A 64-bit hash of everything a cycle reads and leaves behind, except the
+// clock memory byte (the pacer watches its time). Two equal fingerprints at
+// the start and the end of a cycle mean the cycle changed nothing.
+std::uint64_t Cpu::stateFingerprint() const {
+    std::uint64_t h = 0x9E3779B97F4A7C15ull;
+    auto mix = [&h](std::uint64_t v) {
+        h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h *= 0xFF51AFD7ED558CCDull;
+    };
+    auto bytes = [&mix](const std::uint8_t* p, std::size_t n) {
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            mix(w);
+        }
+        std::uint64_t tail = 0;
+        std::memcpy(&tail, p + i, n - i);
+        mix(tail ^ (n << 56));
+    };
+    const std::size_t clock = clockByte_ < 0 ? mem_.size() : std::size_t(MarkerBase + clockByte_);
+    bytes(mem_.data(), clock);
+    if (clock < mem_.size())
+        bytes(mem_.data() + clock + 1, mem_.size() - clock - 1);
+    mix(std::uint64_t{accu1_} << 32 | accu2_);
+    if (!impl_)
+        return h;
+    for (const TimerState& t : impl_->timers)
+        mix(std::uint64_t(t.startUs) ^ std::uint64_t{t.preset} << 48 ^
+            std::uint64_t{t.value} << 32 ^ std::uint64_t{t.base} << 24 ^
+            std::uint64_t(t.mode) << 16 ^ std::uint64_t{t.running} << 4 ^ std::uint64_t{t.q} << 3 ^
+            std::uint64_t{t.edge} << 2 ^ std::uint64_t{t.frEdge});
+    for (const CounterState& c : impl_->counters)
+        mix(std::uint64_t{c.value} << 8 | std::uint64_t{c.upEdge} << 3 |
+            std::uint64_t{c.downEdge} << 2 | std::uint64_t{c.setEdge} << 1 | c.frEdge);
+    const std::vector<std::uint8_t>& db = impl_->dbm.bytes();
+    bytes(db.data(), db.size());
+    bytes(impl_->lstack.data(), impl_->lstack.size());
+    return h;
 }
 
 } // namespace softplc

@@ -196,6 +196,21 @@ public:
     void setForces(const Forces& f);
     const Forces& forces() const { return forces_; }
 
+    // Repeating cycles, for a CPU paced by a thread (off by default). With
+    // it on, each cycle checks whether it was a fixed point: it left every
+    // memory (images, markers, timers, counters, data blocks, local data,
+    // accumulators) as it found it, and nothing it did depended on the
+    // time (no timer running, no IEC timer timing, no TIME_TCK). Then, as
+    // long as the inputs and the memory stay as they are, every further
+    // cycle would do exactly the same, and the pacer may sleep until an
+    // input changes, someone writes the memory, or the clock memory moves
+    // (nextClockMemoryChangeUs).
+    void setIdleDetection(bool on);
+    bool lastCycleRepeats() const { return repeats_; }
+    // The clock time of the next change of the clock memory byte; INT64_MAX
+    // without clock memory.
+    std::int64_t nextClockMemoryChangeUs() const;
+
     bool setClockMemoryByte(int byte);
     int clockMemoryByte() const { return clockByte_; }
     void setCycleLimitUs(std::int64_t us) { cfg_.cycleLimitUs = us; }
@@ -228,12 +243,15 @@ private:
     bool forcing_ = false; // forces_.active(), read every cycle
     bool inCycle_ = false;
     int clockByte_ = -1;
+    bool idleDetection_ = false;
+    bool repeats_ = false;
 
     void changeMode(Mode m, StopCause cause);
     void warmRestart();
     void runStartup();
     void writeClockMemory();
     void addDiagnostic(Diagnostic d);
+    std::uint64_t stateFingerprint() const;
     friend struct Exec;
 };
 

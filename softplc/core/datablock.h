@@ -140,6 +140,8 @@ public:
     // Index of a block for Code::imm; -1 when not loaded.
     int indexOf(int number) const;
     const DbMem& at(int index) const { return blocks_[static_cast<std::size_t>(index)]; }
+    // All blocks' bytes, one after the other.
+    const std::vector<std::uint8_t>& bytes() const { return bytes_; }
 
 private:
     std::vector<std::uint8_t> bytes_;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <pthread.h>
 
@@ -43,6 +44,8 @@ Cpu::Config cpuConfig(const SoftPlc::Options& o) {
 SoftPlc::SoftPlc(Clock& clock, Options options, Pacing pacing)
     : clock_(clock), opt_(std::move(options)), pacing_(pacing), cpu_(clock_, cpuConfig(opt_)) {
     cpu_.setModeCallback([this](Mode from, Mode to) { onMode(from, to); });
+    // The CPU's thread sleeps through cycles that would repeat the last one.
+    cpu_.setIdleDetection(pacing_ == Pacing::Thread);
     cpu_.setForces(opt_.forces);
     snap_.forcing = opt_.forces.active();
     if (cpu_.setClockMemoryByte(opt_.clockMemoryByte))
@@ -126,12 +129,29 @@ void SoftPlc::threadMain() {
             cmdCv_.wait_until(lk, next, [&] { return quit_ || !commands_.empty(); });
             continue;
         }
+        inputsWritten_ = false; // this cycle takes what was written so far
         lk.unlock();
         runCycleNow();
         lk.lock();
         next += std::chrono::microseconds(opt_.minCycleUs);
-        // Behind by more than a cycle (a long cycle, a suspended process):
-        // start again from now instead of catching up in a burst.
+        // A cycle that changed nothing would be repeated exactly by every
+        // further cycle on the same inputs: sleep until the link writes
+        // inputs, a command comes (it may write the memory) or the clock
+        // memory changes, instead of waking 100 times a second for nothing.
+        if (cpu_.lastCycleRepeats()) {
+            auto woken = [&] { return quit_ || inputsWritten_ || !commands_.empty(); };
+            const std::int64_t edgeUs = cpu_.nextClockMemoryChangeUs();
+            resting_ = true;
+            if (edgeUs == std::numeric_limits<std::int64_t>::max())
+                cmdCv_.wait(lk, woken);
+            else
+                cmdCv_.wait_until(
+                    lk, SC::now() + std::chrono::microseconds(edgeUs - clock_.nowUs()), woken);
+            resting_ = false;
+        }
+        // Behind by more than a cycle (a long cycle, a suspended process, a
+        // pause in repeating cycles): start again from now instead of
+        // catching up in a burst.
         const SC::time_point after = SC::now();
         if (next < after - std::chrono::microseconds(opt_.minCycleUs))
             next = after;
@@ -258,8 +278,19 @@ void SoftPlc::readOutputs(LinkImage& out) const {
 }
 
 void SoftPlc::writeInputs(int first, std::span<const std::uint8_t> bytes) {
-    std::lock_guard l(ioMutex_);
-    inputQueue_.write(first, bytes);
+    {
+        std::lock_guard l(ioMutex_);
+        inputQueue_.write(first, bytes);
+    }
+    bool resting = false;
+    {
+        std::lock_guard l(cmdMutex_);
+        inputsWritten_ = true;
+        resting = resting_;
+    }
+    // While the thread waits for the next cycle anyway, it need not wake.
+    if (resting)
+        cmdCv_.notify_all();
 }
 
 void SoftPlc::setSwitch(KeySwitch position) {

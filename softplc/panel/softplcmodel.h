@@ -199,6 +199,8 @@ private:
     std::condition_variable cmdCv_;
     std::deque<Command> commands_;
     bool quit_ = false;
+    bool inputsWritten_ = false; // by the link since the last cycle started
+    bool resting_ = false;       // the thread sleeps through repeating cycles
     std::thread thread_;
 };
 
