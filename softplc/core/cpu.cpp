@@ -717,10 +717,9 @@ bool Cpu::runCycle() {
     impl_->execute(*this, impl_->entryOb1);
     inCycle_ = false;
     retired_.reset();
-    repeats_ = idleDetection_ && mode_ != Mode::Stop && impl_.get() == ran && !impl_->timeRead &&
-               std::none_of(impl_->timers.begin(), impl_->timers.end(),
-                            [](const TimerState& t) { return t.running; }) &&
-               stateFingerprint() == stateBefore;
+    const bool timeless = impl_.get() == ran && !impl_->timeRead &&
+                          std::none_of(impl_->timers.begin(), impl_->timers.end(),
+                                       [](const TimerState& t) { return t.running; });
     std::int64_t elapsed = clock_.nowUs() - start;
     const std::int64_t charged =
         elapsed + static_cast<std::int64_t>(impl_->executed) * cfg_.instructionNs / 1000;
@@ -745,6 +744,9 @@ bool Cpu::runCycle() {
             std::copy(mem_.begin() + ImageBytes, mem_.begin() + 2 * ImageBytes, outputs_.begin());
         }
     }
+    // Compared after the output forces, which the next cycle starts with.
+    repeats_ =
+        idleDetection_ && mode_ != Mode::Stop && timeless && stateFingerprint() == stateBefore;
     stats_.lastUs = elapsed;
     stats_.minUs = stats_.cycles == 0 ? elapsed : std::min(stats_.minUs, elapsed);
     stats_.maxUs = std::max(stats_.maxUs, elapsed);

@@ -15,6 +15,7 @@ class TstIdleCycles : public QObject {
 private slots:
     void repeats_data();
     void repeats();
+    void forcedOutputAgainstTheProgramRests();
     void timerRepeatsOnlyOnceExpired();
     void clockMemoryChangesOnlyOn50ms();
     void basicTrainerSampleRestsAndWakes();
@@ -71,6 +72,22 @@ void TstIdleCycles::repeats() {
     rig.cpu.setIdleDetection(false);
     rig.cpu.runCycle();
     QVERIFY(!rig.cpu.lastCycleRepeats());
+}
+
+// The program writes A 0.0 = 0 every cycle and the force sets it back to 1
+// before the outputs go out: each cycle starts and ends the same.
+void TstIdleCycles::forcedOutputAgainstTheProgramRests() {
+    StlRig rig;
+    rig.cpu.setIdleDetection(true);
+    QVERIFY(rig.start("ORGANIZATION_BLOCK OB 1\nBEGIN\nU E 0.0\n= A 0.0\n"
+                      "END_ORGANIZATION_BLOCK\n"));
+    Forces f;
+    QVERIFY(f.set("A 0.0", 1, nullptr));
+    rig.cpu.setForces(f);
+    rig.cpu.runCycle();
+    rig.cpu.runCycle();
+    QVERIFY(rig.cpu.lastCycleRepeats());
+    QCOMPARE(rig.cpu.outputs()[0], std::uint8_t(1));
 }
 
 void TstIdleCycles::timerRepeatsOnlyOnceExpired() {
