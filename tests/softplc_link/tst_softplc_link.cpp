@@ -452,6 +452,34 @@ private slots:
         QVERIFY(!QFileInfo::exists(sock));
     }
 
+    // A program without timers rests between input changes: its CPU thread
+    // sleeps after a cycle that changed nothing. Every write of the trainer
+    // must wake it, however long it has rested.
+    void restingCpuWakesForInputs() {
+        link_.reset();
+        const QString sock = dir_.filePath("rest.sock");
+        const QString prog = files_->write("echo.awl", "ORGANIZATION_BLOCK OB 1\nBEGIN\n"
+                                                       "L EB 3\nT AB 11\nEND_ORGANIZATION_BLOCK\n");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(linkproto::SocketEnv, sock);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(TRENVIK_SOFTPLC_EXE, {"--run", prog});
+        QVERIFY(p.waitForStarted(20000));
+        TS7ProSim sim;
+        sim.setEngine(std::make_unique<SocketS7Engine>(sock));
+        QTRY_COMPARE_WITH_TIMEOUT(sim.Connect(), 0, 20000);
+        for (const std::uint8_t value : {0x3C, 0x00, 0x5A, 0xFF, 0x01}) {
+            const std::uint8_t in[1] = {value};
+            QCOMPARE(sim.WriteInputBlock(3, in), 0);
+            std::uint8_t v = std::uint8_t(~value);
+            QTRY_VERIFY_WITH_TIMEOUT(sim.ReadOutputByte(11, 0, 2, v) == 0 && v == value, 20000);
+        }
+        p.terminate();
+        QVERIFY(p.waitForFinished(20000));
+    }
+
     // A signal ends the program at any point of its start-up, also while a
     // large program is still loading or when the program is a pipe, and
     // leaves no socket behind.
