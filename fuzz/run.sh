@@ -28,5 +28,7 @@ run fuzz_bitmapstream sprites/corpus
 run fuzz_stl_parser softplc/corpus 1048576
 run fuzz_stl_exec softplc/corpus 65536
 run fuzz_symbols softplc/symbols_corpus
+# Variable table files of the soft PLC panel.
+run fuzz_vartable softplc/vartable_corpus
 # The instructor fault file (and the I/O list it names signals from).
 run fuzz_faultfile trace/corpus

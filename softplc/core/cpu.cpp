@@ -703,6 +703,8 @@ bool Cpu::runCycle() {
     if (mode_ == Mode::Stop || !impl_ || inCycle_)
         return false;
     std::copy(inputs_.begin(), inputs_.end(), mem_.begin());
+    if (!modify_.empty()) // the checkpoint: modify jobs, then the forces
+        applyModifies();
     if (forcing_)
         forces_.inputs.applyTo(mem_.data());
     writeClockMemory();

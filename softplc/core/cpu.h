@@ -210,6 +210,19 @@ public:
     // The clock time of the next change of the clock memory byte; INT64_MAX
     // without clock memory.
     std::int64_t nextClockMemoryChangeUs() const;
+    // Modify jobs (vartable.h): each value is written once, at the next
+    // cycle's checkpoint, after the input image is read and before the
+    // forces and OB 1 (cpumodify.cpp). A job whose place is gone by then
+    // (a reloaded program without its data block) leaves a diagnostic.
+    struct ModifyJob {
+        Operand where; // an input, output, marker or data block address
+        std::uint32_t value = 0;
+    };
+    void queueModify(std::vector<ModifyJob> jobs);
+    std::size_t pendingModifies() const { return modify_.size(); }
+    // Writes a value into an input, output, marker or data block address
+    // now (between cycles); false with the reason.
+    bool writeValue(const Operand& where, std::uint32_t value, std::string* why = nullptr);
 
     bool setClockMemoryByte(int byte);
     int clockMemoryByte() const { return clockByte_; }
@@ -245,11 +258,13 @@ private:
     int clockByte_ = -1;
     bool idleDetection_ = false;
     bool repeats_ = false;
+    std::vector<ModifyJob> modify_; // written at the next checkpoint
 
     void changeMode(Mode m, StopCause cause);
     void warmRestart();
     void runStartup();
     void writeClockMemory();
+    void applyModifies();
     void addDiagnostic(Diagnostic d);
     std::uint64_t stateFingerprint() const;
     friend struct Exec;

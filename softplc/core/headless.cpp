@@ -126,6 +126,7 @@ std::string usageText() {
            "                      I/O list .io (repeatable; the panel also takes the file\n"
            "                      beside the program: prog.awl -> prog.asc/.sdf/.csv/.io)\n"
            "  --clock-memory=N    clock memory in marker byte MB N (0 to 2047)\n"
+           "  --vartable=FILE     panel: open this variable table (.vat) at the start\n"
            "  --realtime          run on the real clock instead of the simulated one\n"
            "  --quiet             print only the requested values and errors\n"
            "exit status: 0 ok or STOP by SFC 46, 1 usage, 2 parse error, 3 assertion failed,\n"
@@ -254,6 +255,12 @@ std::optional<HeadlessOptions> parseCommandLine(const std::vector<std::string>& 
                 }
                 o.prints.push_back(*ref);
             }
+        } else if (takeValue("--vartable")) {
+            if (value.empty()) {
+                error = "--vartable needs a file name";
+                return std::nullopt;
+            }
+            o.varTable = value;
         } else if (takeValue("--symbols")) {
             if (value.empty()) {
                 error = "--symbols needs a file name";

@@ -55,6 +55,7 @@ struct HeadlessOptions {
     bool quiet = false;
     int clockMemoryByte = -1; // --clock-memory=N: marker byte N; -1 none
     Forces forces;            // --force=E0.3=1 (repeatable), both front ends
+    std::string varTable;     // --vartable=FILE: the panel opens this variable table
     // Windowed program only: the mode to start in (STOP unless --run or
     // --runp), the minimum time between cycle starts.
     enum class Start { Stop, Run, RunP } start = Start::Stop;

@@ -47,6 +47,7 @@ SoftPlc::SoftPlc(Clock& clock, Options options, Pacing pacing)
     // The CPU's thread sleeps through cycles that would repeat the last one.
     cpu_.setIdleDetection(pacing_ == Pacing::Thread);
     cpu_.setForces(opt_.forces);
+    forces_ = opt_.forces;
     snap_.forcing = opt_.forces.active();
     if (cpu_.setClockMemoryByte(opt_.clockMemoryByte))
         clockByte_ = opt_.clockMemoryByte;
@@ -371,6 +372,10 @@ void SoftPlc::install(std::shared_ptr<Program> program, const QString& path) {
     const QString name = QFileInfo(path).fileName();
     post([this, program, path, name] {
         std::string why;
+        auto outline = std::make_shared<Program>();
+        outline->fileName = program->fileName;
+        outline->mnemonics = program->mnemonics;
+        outline->dataBlocks = program->dataBlocks;
         if (!cpu_.load(std::move(*program), &why)) {
             addEntry(PanelEntry::Error,
                      QStringLiteral("%1 not loaded: %2").arg(name, QString::fromStdString(why)));
@@ -380,6 +385,7 @@ void SoftPlc::install(std::shared_ptr<Program> program, const QString& path) {
             std::lock_guard l(ioMutex_);
             snap_.programFile = path;
             snap_.hasProgram = true;
+            outline_ = std::move(outline);
         }
         addEntry(PanelEntry::Info, QStringLiteral("program %1 loaded").arg(name));
     });
@@ -421,10 +427,25 @@ void SoftPlc::setForces(const Forces& f) {
         {
             std::lock_guard l(ioMutex_);
             snap_.forcing = f.active();
+            forces_ = f;
         }
         addEntry(PanelEntry::State, f.active() ? QStringLiteral("force job active (FRCE)")
                                                : QStringLiteral("forcing ended"));
     });
+}
+
+Forces SoftPlc::forces() const {
+    std::lock_guard l(ioMutex_);
+    return forces_;
+}
+
+void SoftPlc::withCpu(std::function<void(Cpu&)> f) {
+    post([this, f = std::move(f)] { f(cpu_); });
+}
+
+std::shared_ptr<const Program> SoftPlc::programOutline() const {
+    std::lock_guard l(ioMutex_);
+    return outline_;
 }
 
 bool SoftPlc::reload() {

@@ -126,7 +126,16 @@ public:
     // The force jobs (force.h), from the next cycle on; an empty set takes
     // every force back. They survive STOP, restarts, reloads and MRES.
     void setForces(const Forces& f);
+    // The force jobs in effect (any thread).
+    Forces forces() const;
     int clockMemoryByte() const { return clockByte_; }
+
+    // Runs `f` on the CPU's thread between two cycles (Manual pacing: at
+    // once): how the variable table reads and modifies without waiting.
+    void withCpu(std::function<void(Cpu&)> f);
+    // The loaded program's data blocks, mnemonics and file name, without
+    // its code (null before the first load); replaced at every load.
+    std::shared_ptr<const Program> programOutline() const;
 
     // loadFile in two halves, for loading on another thread: prepare()
     // reads and parses (any thread, touches no SoftPlc); install() hands a
@@ -188,6 +197,8 @@ private:
     mutable std::mutex ioMutex_; // image and snapshot
     InputQueue inputQueue_;      // the signals the link wrote, one image per cycle
     Snapshot snap_;
+    Forces forces_;                          // as the CPU has them
+    std::shared_ptr<const Program> outline_; // the loaded program without code
 
     mutable std::mutex entriesMutex_;
     std::deque<PanelEntry> entries_; // newest first

@@ -5,6 +5,7 @@
 #include "panelsettings.h"
 #include "programloader.h"
 #include "softplclink.h"
+#include "vartablewindow.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -16,6 +17,8 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTimer>
 #include <QUrl>
@@ -247,8 +250,15 @@ TfrmSoftPlc::TfrmSoftPlc(SoftPlc& plc, QWidget* parent) : QWidget(parent), plc_(
     btnReload->setGeometry(ClientWidth - 8 - 76, 8, 76, 26);
     connect(btnOpen, &QPushButton::clicked, this, &TfrmSoftPlc::OpenClick);
     connect(btnReload, &QPushButton::clicked, this, &TfrmSoftPlc::ReloadClick);
+    // Under "Open...": the variable table, also on Ctrl+T.
+    btnVarTable = new QPushButton(QStringLiteral("Variable table..."), this);
+    btnVarTable->setGeometry(ClientWidth - 8 - 110, 38, 110, 24);
+    btnVarTable->setToolTip(QStringLiteral("Watch, modify and force addresses (Ctrl+T)"));
+    connect(btnVarTable, &QPushButton::clicked, this, &TfrmSoftPlc::VarTableClick);
+    auto* varTableKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+T")), this);
+    connect(varTableKey, &QShortcut::activated, this, &TfrmSoftPlc::VarTableClick);
 
-    labCycle = label(x, 44, w, 18, normal);
+    labCycle = label(x, 44, w - 110 - 4, 18, normal);
     labLink = label(x, 64, w, 18, normal);
     labLink->setTextFormat(Qt::PlainText);
 
@@ -346,6 +356,20 @@ void TfrmSoftPlc::TurnSwitch(KeySwitch to) {
     plc_.setSwitch(to);
     selMode->SetPosition(plc_.switchPosition());
     refresh();
+}
+
+void TfrmSoftPlc::VarTableClick() {
+    if (!varTable_) {
+        varTable_ = new TfrmVarTable(plc_, this);
+        // Below the panel when there is room, else where the system puts it.
+        const QPoint below = frameGeometry().bottomLeft() + QPoint(0, 8);
+        if (const QScreen* s = screen();
+            s && s->availableGeometry().contains(QRect(below, varTable_->frameSize())))
+            varTable_->move(below);
+    }
+    varTable_->show();
+    varTable_->raise();
+    varTable_->activateWindow();
 }
 
 void TfrmSoftPlc::OpenClick() {

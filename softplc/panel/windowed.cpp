@@ -5,6 +5,7 @@
 #include "softplclink.h"
 #include "softplcmodel.h"
 #include "softplcpanel.h"
+#include "vartablewindow.h"
 #include "widgets.h"
 
 #include <QApplication>
@@ -94,10 +95,23 @@ int runWindowed(const HeadlessOptions& o, int& argc, char** argv) {
         else if (start == HeadlessOptions::Start::RunP)
             window.TurnSwitch(KeySwitch::RunP);
     };
+    // The variable table is opened once the program (and its symbols) is
+    // there, so its symbolic rows resolve.
+    const auto openTable = [&window, table = QString::fromLocal8Bit(o.varTable.c_str())] {
+        if (table.isEmpty())
+            return;
+        window.VarTableClick();
+        window.VarTable()->OpenFile(table);
+    };
     if (!o.file.empty())
-        window.LoadProgram(QString::fromLocal8Bit(o.file.c_str()), turnKey);
-    else
+        window.LoadProgram(QString::fromLocal8Bit(o.file.c_str()), [turnKey, openTable](bool ok) {
+            turnKey(ok);
+            openTable();
+        });
+    else {
         turnKey(false);
+        openTable();
+    }
     if (!linked) {
         plc.addEntry(PanelEntry::Error,
                      QStringLiteral("link not available: %1").arg(link.errorString()));
