@@ -229,6 +229,25 @@ bool InterfaceReader::line(std::string_view text, int lineNo,
             add(std::move(v), 64, 16);
             continue;
         }
+        if (u == "TIMER" || u == "COUNTER") {
+            // The number of a timer or counter the caller passes (T 5, Z 2),
+            // used in the FC as the timer or counter itself (SI #T, ZV #C).
+            if (fb_ || sec_ != VarSection::Input)
+                throw IfaceError{
+                    lineNo, typeCol,
+                    u +
+                        " is supported as a VAR_INPUT parameter of an FC; in a "
+                        "function block use an IEC " +
+                        (u == "TIMER" ? "timer (SFB 3, 4, 5)" : "counter (SFB 0, 1, 2)")};
+            if (!init.empty())
+                throw IfaceError{lineNo, column(init),
+                                 "only the variables of a function block's instance data take "
+                                 "initial values"};
+            v.type = u == "TIMER" ? DbType::Timer : DbType::Counter;
+            v.size = 2;
+            add(std::move(v), 16, 16);
+            continue;
+        }
         const bool sfb = u.rfind("SFB", 0) == 0;
         if (sfb || u.rfind("FB", 0) == 0) {
             std::string_view num = trimmed(std::string_view(u).substr(sfb ? 3 : 2));
@@ -268,7 +287,8 @@ bool InterfaceReader::line(std::string_view text, int lineNo,
                          "data type '" + std::string(rest) +
                              "' is not supported for a block variable; use BOOL, BYTE, CHAR, "
                              "WORD, INT, S5TIME, DWORD, DINT, REAL or TIME" +
-                             (fb_ ? ", or FB n / SFB n for a multi-instance" : "")};
+                             (fb_ ? ", or FB n / SFB n for a multi-instance"
+                                  : ", or TIMER / COUNTER for an input")};
     }
     return false;
 }

@@ -83,6 +83,8 @@ bool constantFits(const Operand& c, DbType t, std::string_view text) {
     case DbType::S5Time:
         return c.width <= 2;
     case DbType::Real:
+    case DbType::Timer: // a timer or counter, never a number
+    case DbType::Counter:
         return false;
     default:
         return true; // DWORD, DINT, TIME: any 32-bit constant
@@ -92,9 +94,10 @@ bool constantFits(const Operand& c, DbType t, std::string_view text) {
 } // namespace
 
 bool resolveBlockVariable(const BlockInterface& iface, BlockKind kind, std::string_view text,
-                          Operand& out, std::string& error) {
+                          Operand& out, std::string& error,
+                          const std::function<const BlockInterface*(int fb)>& fbInterface) {
     std::string_view t = trimmed(text.substr(1));
-    const size_t dot = t.find('.');
+    size_t dot = t.find('.');
     std::string_view name = t.substr(0, dot);
     const BlockVar* v = iface.find(name);
     if (!v) {
@@ -102,44 +105,60 @@ bool resolveBlockVariable(const BlockInterface& iface, BlockKind kind, std::stri
         return false;
     }
     out.text = std::string(trimmed(text));
+    const VarSection section = v->section;
     std::uint32_t offset = v->offset;
     std::uint8_t bit = v->bit;
     DbType type = v->type;
-    if (v->instanceOf >= 0) {
-        // A member of a multi-instance: #Timer1.Q.
-        if (dot == std::string_view::npos) {
-            error = "'#" + v->name + "' is a multi-instance; call it with CALL #" + v->name +
-                    " or use one of its variables (#" + v->name + ".Q)";
-            return false;
-        }
-        const BlockInterface* sub = v->sfb ? sfbInterface(v->instanceOf) : nullptr;
-        const BlockVar* m = sub ? sub->find(trimmed(t.substr(dot + 1))) : nullptr;
+    // Down through multi-instances: #Timer1.Q, #First.Count, #Outer.Inner.Q.
+    std::string path = "#" + v->name;
+    while (v->instanceOf >= 0) {
+        const std::string block =
+            std::string(v->sfb ? "SFB " : "FB ") + std::to_string(v->instanceOf);
+        const BlockInterface* sub = v->sfb        ? sfbInterface(v->instanceOf)
+                                    : fbInterface ? fbInterface(v->instanceOf)
+                                                  : nullptr;
         if (!sub) {
-            error = "members of a multi-instance of an FB are reached by its outputs after "
-                    "CALL #" +
-                    v->name;
+            error = block + " of '" + path + "' is not in this program";
             return false;
         }
-        if (!m || m->section == VarSection::Temp) {
-            error = "'";
-            error += trimmed(t.substr(dot + 1));
-            error += "' is not a variable of SFB " + std::to_string(v->instanceOf);
+        if (dot == std::string_view::npos) {
+            // Suggest its first output (Q of a timer) as an example.
+            std::string example = "Q";
+            for (const BlockVar& m : sub->vars)
+                if (m.section == VarSection::Output) {
+                    example = m.name;
+                    break;
+                }
+            error = "'" + path + "' is a multi-instance; call it with CALL " + path +
+                    " or use one of its variables (" + path + "." + example + ")";
             return false;
         }
-        offset += m->offset;
-        bit = m->bit;
-        type = m->type;
-    } else if (v->type == DbType::Array || v->type == DbType::Struct) {
-        error = "'#" + v->name + "' is no elementary variable; reach its bytes as L data";
+        t = trimmed(t.substr(dot + 1));
+        dot = t.find('.');
+        const std::string_view member = trimmed(t.substr(0, dot));
+        v = sub->find(member);
+        if (!v || v->section == VarSection::Temp) {
+            error = "'" + std::string(member) + "' is not a variable of " + block +
+                    (v ? " that can be reached from outside (it is temporary)" : "");
+            return false;
+        }
+        path += "." + v->name;
+        offset += v->offset;
+        bit = v->bit;
+        type = v->type;
+    }
+    if (v->type == DbType::Array || v->type == DbType::Struct) {
+        error = "'" + path + "' is no elementary variable; reach its bytes as L data";
         return false;
-    } else if (dot != std::string_view::npos) {
-        error = "'#" + v->name + "' has no members";
+    }
+    if (dot != std::string_view::npos) {
+        error = "'" + path + "' has no members";
         return false;
     }
     out.kind = operandKindOf(type);
     out.bit = bit;
     out.offset = offset;
-    if (v->section == VarSection::Temp)
+    if (section == VarSection::Temp)
         out.area = Area::Local;
     else if (kind == BlockKind::FB)
         out.area = Area::Instance;

@@ -27,12 +27,15 @@ struct CallContext {
         operand;
 };
 
-// `#Name`, `#Name.Member` (a member of a multi-instance) in the block with
-// interface `iface`: sets out's area (Local, Param or Instance), kind,
-// offset and bit. False with `error` set when the name is not declared or
-// is no elementary variable.
+// `#Name`, `#Name.Member` (a member of a multi-instance, nested ones as
+// `#Outer.Inner.Q`) in the block with interface `iface`: sets out's area
+// (Local, Param or Instance), kind, offset and bit. `fbInterface` gives the
+// interface of FB n of the program for members of FB multi-instances (SFBs
+// are built in). False with `error` set when the name is not declared or is
+// no elementary variable.
 bool resolveBlockVariable(const BlockInterface& iface, BlockKind kind, std::string_view text,
-                          Operand& out, std::string& error);
+                          Operand& out, std::string& error,
+                          const std::function<const BlockInterface*(int fb)>& fbInterface = {});
 
 // The CallSpec of `CALL <head> (<args>)`; throws IfaceError.
 std::shared_ptr<CallSpec> bindCall(std::string_view head, int line, int headColumn,

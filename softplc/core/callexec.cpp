@@ -37,6 +37,25 @@ bool compileSite(CallSite& site, const Instruction& in, const FixedResolver& fix
         case OperandKind::None:
             r.kind = ActualKind::Absent;
             break;
+        case OperandKind::Timer:
+        case OperandKind::Counter:
+            // A TIMER or COUNTER parameter: the FC reads the number (a
+            // word) from its slot, as from a constant.
+            if (o.area == Area::None) {
+                const bool timer = o.kind == OperandKind::Timer;
+                if (o.offset > 255) {
+                    error = std::string(timer ? "timer " : "counter ") + o.text +
+                            " does not exist (0 to 255)";
+                    return false;
+                }
+                r.kind = ActualKind::Const;
+                r.width = 2;
+                r.constant[0] = static_cast<std::uint8_t>(o.offset >> 8);
+                r.constant[1] = static_cast<std::uint8_t>(o.offset);
+                break;
+            }
+            r.kind = ActualKind::Param; // the caller's own TIMER parameter, passed on
+            break;
         case OperandKind::Const:
         case OperandKind::RealConst: {
             r.kind = ActualKind::Const;

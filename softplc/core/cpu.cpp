@@ -269,6 +269,14 @@ void Cpu::Impl::compile(Cpu& cpu) {
             if (o.area == Area::Local || o.area == Area::Param || o.area == Area::Instance ||
                 (in.op == Op::Assert && (in.rhs.area == Area::Local || in.rhs.area == Area::Param ||
                                          in.rhs.area == Area::Instance))) {
+                if (in.op != Op::Assert && o.area == Area::Param &&
+                    (o.kind == OperandKind::Timer || o.kind == OperandKind::Counter)) {
+                    // TIMER / COUNTER parameter: the number comes with the call.
+                    c.op = Op::ParamNumber;
+                    c.pad = static_cast<std::uint8_t>(in.op);
+                    c.imm = static_cast<std::int32_t>(o.offset);
+                    continue;
+                }
                 if (in.op == Op::Assert || !dbexec::isMemoryForm(in.op)) {
                     fault(c, "__ASSERT takes no block variables; assert their actual operands");
                     continue;
@@ -1150,8 +1158,9 @@ void Cpu::Impl::execute(Cpu& cpu, int entry) {
     pb = nullptr;
     bindTop = ib = 0;
 
+    Code viaParam{}; // the instruction of a ParamNumber with its timer or counter
     for (;;) {
-        const Code& k = k0[pc];
+        const Code* kp = &k0[pc];
         if (++n >= checkAt) [[unlikely]] {
             checkAt = n + 1024;
             std::int64_t charged = cpu.clock_.nowUs() - cycleStartUs +
@@ -1164,6 +1173,8 @@ void Cpu::Impl::execute(Cpu& cpu, int entry) {
                 goto fault;
             }
         }
+    dispatch:
+        const Code& k = *kp;
         switch (k.op) {
         case Op::Nop:
             ++pc;
@@ -2242,6 +2253,14 @@ void Cpu::Impl::execute(Cpu& cpu, int entry) {
             dbexec::memAccess(static_cast<Op>(k.aux), s, a1, a2, diReg->data + at, k.mask);
             ++pc;
             break;
+        }
+        case Op::ParamNumber: {
+            const std::uint8_t* number = pb[k.imm].p;
+            viaParam = k;
+            viaParam.op = static_cast<Op>(k.pad);
+            viaParam.imm = number[0] << 8 | number[1];
+            kp = &viaParam;
+            goto dispatch;
         }
         case Op::Count_:
             faultMsg = "invalid instruction";

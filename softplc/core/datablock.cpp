@@ -713,14 +713,18 @@ OperandKind operandKindOf(DbType t) {
     case DbType::Int:
     case DbType::S5Time:
         return OperandKind::Word;
+    case DbType::Timer:
+        return OperandKind::Timer;
+    case DbType::Counter:
+        return OperandKind::Counter;
     default:
         return OperandKind::Dword;
     }
 }
 
 const char* dbTypeName(DbType t) {
-    static const char* names[] = {"BOOL",  "BYTE", "CHAR", "WORD", "INT",   "S5TIME",
-                                  "DWORD", "DINT", "REAL", "TIME", "ARRAY", "STRUCT"};
+    static const char* names[] = {"BOOL", "BYTE", "CHAR", "WORD",  "INT",    "S5TIME", "DWORD",
+                                  "DINT", "REAL", "TIME", "ARRAY", "STRUCT", "TIMER",  "COUNTER"};
     return names[static_cast<int>(t)];
 }
 

@@ -40,7 +40,10 @@ enum class DbType : std::uint8_t {
     Real,
     Time,
     Array,
-    Struct
+    Struct,
+    // Only as VAR_INPUT of an FC: the number of a timer or counter.
+    Timer,
+    Counter
 };
 
 const char* dbTypeName(DbType t); // "BOOL", "ARRAY", ...

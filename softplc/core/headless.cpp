@@ -62,6 +62,80 @@ std::string hex(std::uint32_t v, int width) {
 
 } // namespace
 
+namespace {
+
+// "DB10.DBW4" (blanks already removed, upper case): block, width, offset,
+// and for DBX the bit.
+std::optional<MemoryRef> parseDataBlockRef(const std::string& u) {
+    const size_t dot = u.find('.');
+    std::uint64_t block = 0, offset = 0, bit = 0;
+    if (dot == std::string::npos ||
+        !parseDecimal(std::string_view(u).substr(2, dot - 2), 65535, block) || block == 0)
+        return std::nullopt;
+    const std::string_view rest = std::string_view(u).substr(dot + 1);
+    if (rest.size() < 4 || rest.substr(0, 2) != "DB")
+        return std::nullopt;
+    MemoryRef r;
+    r.area = 'D';
+    r.block = static_cast<int>(block);
+    std::string_view number = rest.substr(3);
+    switch (rest[2]) {
+    case 'X': {
+        const size_t bitDot = number.find('.');
+        if (bitDot == std::string_view::npos || !parseDecimal(number.substr(bitDot + 1), 7, bit))
+            return std::nullopt;
+        number = number.substr(0, bitDot);
+        r.bit = static_cast<int>(bit);
+        r.width = 1;
+        break;
+    }
+    case 'B':
+        r.width = 1;
+        break;
+    case 'W':
+        r.width = 2;
+        break;
+    case 'D':
+        r.width = 4;
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (!parseDecimal(number, 65535, offset))
+        return std::nullopt;
+    r.offset = static_cast<int>(offset);
+    r.text = u;
+    return r;
+}
+
+std::string dataBlockRefText(const MemoryRef& r) {
+    std::string t = "DB" + std::to_string(r.block) + ".DB";
+    t += r.bit >= 0 ? 'X' : r.width == 1 ? 'B' : r.width == 2 ? 'W' : 'D';
+    t += std::to_string(r.offset);
+    if (r.bit >= 0)
+        t += "." + std::to_string(r.bit);
+    return t;
+}
+
+} // namespace
+
+std::string dataBlockRefError(const MemoryRef& ref, const Program& program) {
+    if (ref.area != 'D')
+        return {};
+    const DataBlock* db = program.findDataBlock(ref.block);
+    if (!db)
+        return ref.text + ": DB " + std::to_string(ref.block) + " is not in this program";
+    const std::size_t length = db->initial.size();
+    if (static_cast<std::size_t>(ref.offset + ref.width) > length)
+        return ref.text + ": DB " + std::to_string(ref.block) + " is " + std::to_string(length) +
+               " bytes long (bytes 0 to " + std::to_string(length == 0 ? 0 : length - 1) +
+               "); this needs " +
+               (ref.width == 1 ? "byte " + std::to_string(ref.offset)
+                               : "bytes " + std::to_string(ref.offset) + " to " +
+                                     std::to_string(ref.offset + ref.width - 1));
+    return {};
+}
+
 std::optional<MemoryRef> parseMemoryRef(std::string_view text) {
     std::string u;
     for (char c : text)
@@ -69,6 +143,8 @@ std::optional<MemoryRef> parseMemoryRef(std::string_view text) {
             u += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (u.size() < 3)
         return std::nullopt;
+    if (u.rfind("DB", 0) == 0 && std::isdigit(static_cast<unsigned char>(u[2])))
+        return parseDataBlockRef(u);
     MemoryRef r;
     switch (u[0]) {
     case 'E':
@@ -118,6 +194,7 @@ std::string usageText() {
            "  --cycle-time=MS     cycle monitoring time (default 150)\n"
            "  --input=EB0=5       preset input bytes/words (EB, EW, ED; repeatable)\n"
            "  --print=AB8,MW10    print these bytes, words or double words at the end\n"
+           "                      (AB8..AB15 a range; DB10.DBW4, DB10.DBX4.0 of data blocks)\n"
            "  --force=E0.3=1      force an input or output bit, byte, word or double word\n"
            "                      (AB4=16#FF; repeatable; the panel lights FRCE)\n"
            "  --selfcheck         enable __ASSERT.., __STWRST, __SLEEP\n"
@@ -129,7 +206,8 @@ std::string usageText() {
            "  --vartable=FILE     panel: open this variable table (.vat) at the start\n"
            "  --realtime          run on the real clock instead of the simulated one\n"
            "  --quiet             print only the requested values and errors\n"
-           "exit status: 0 ok or STOP by SFC 46, 1 usage, 2 parse error, 3 assertion failed,\n"
+           "exit status: 0 ok or STOP by SFC 46, 1 usage (also a --print of a data block\n"
+           "             the program lacks), 2 parse error, 3 assertion failed,\n"
            "             4 runtime error, 5 cycle limit reached while a self-check was running\n";
 }
 
@@ -231,6 +309,7 @@ std::optional<HeadlessOptions> parseCommandLine(const std::vector<std::string>& 
                     auto from = parseMemoryRef(item.substr(0, dots));
                     auto to = parseMemoryRef(item.substr(dots + 2));
                     if (!from || !to || from->area != to->area || from->width != to->width ||
+                        from->block != to->block || from->bit >= 0 || to->bit >= 0 ||
                         to->offset < from->offset) {
                         error = "--print: bad range '" + item + "'";
                         return std::nullopt;
@@ -238,6 +317,11 @@ std::optional<HeadlessOptions> parseCommandLine(const std::vector<std::string>& 
                     for (int off = from->offset; off <= to->offset; off += from->width) {
                         MemoryRef r = *from;
                         r.offset = off;
+                        if (r.area == 'D') {
+                            r.text = dataBlockRefText(r);
+                            o.prints.push_back(r);
+                            continue;
+                        }
                         r.text = std::string(1, r.area) +
                                  (r.width == 1   ? "B"
                                   : r.width == 2 ? "W"
@@ -250,7 +334,8 @@ std::optional<HeadlessOptions> parseCommandLine(const std::vector<std::string>& 
                 auto ref = parseMemoryRef(item);
                 if (!ref) {
                     error = "--print: '" + item +
-                            "' is not a byte, word or double word such as AB8 or MW10";
+                            "' is not a byte, word or double word such as AB8, MW10 or DB10.DBW4, "
+                            "nor a data block bit such as DB10.DBX4.0";
                     return std::nullopt;
                 }
                 o.prints.push_back(*ref);
@@ -338,6 +423,12 @@ int runHeadlessText(const HeadlessOptions& options, std::string_view text, std::
         err << (options.file.empty() ? "<program>" : options.file) << ": no instructions\n";
         return ExitParse;
     }
+    // A data block to print must be in the program: refused before the run.
+    for (const MemoryRef& r : options.prints)
+        if (const std::string why = dataBlockRefError(r, std::get<Program>(parsed)); !why.empty()) {
+            err << "trenvik_softplc: --print=" << why << "\n";
+            return ExitUsage;
+        }
 
     SimulatedClock simClock;
     SteadyClock realClock;
@@ -370,7 +461,14 @@ int runHeadlessText(const HeadlessOptions& options, std::string_view text, std::
     for (const MemoryRef& r : options.prints) {
         const std::uint8_t* base = r.area == 'E'   ? cpu.processInputs()
                                    : r.area == 'A' ? cpu.processOutputs()
+                                   : r.area == 'D' ? cpu.dataBlock(r.block)
                                                    : cpu.markers();
+        if (!base)
+            continue; // the program was not loaded: the diagnostics say why
+        if (r.bit >= 0) {
+            out << r.text << "=" << ((base[r.offset] >> r.bit) & 1) << "\n";
+            continue;
+        }
         std::uint32_t v = 0;
         for (int i = 0; i < r.width; ++i)
             v = v << 8 | base[r.offset + i];

@@ -31,12 +31,15 @@ enum HeadlessExit : int {
     ExitCycleLimit = 5,
 };
 
-// One byte, word or double word to preset or print: "EB0", "AW 8", "MD10".
+// One byte, word or double word to preset or print: "EB0", "AW 8", "MD10",
+// or one of a data block (print only): "DB10.DBW4", "DB10.DBX4.0".
 struct MemoryRef {
-    char area = 'E'; // 'E' input, 'A' output, 'M' marker
-    int width = 1;   // 1, 2, 4
+    char area = 'E'; // 'E' input, 'A' output, 'M' marker, 'D' data block
+    int width = 1;   // 1, 2, 4 (a DBX bit: 1)
     int offset = 0;
-    std::string text; // as written, upper case
+    int block = 0;    // 'D': the data block's number
+    int bit = -1;     // 'D': the bit of a DBX, -1 for a byte, word or double word
+    std::string text; // as written, upper case, without blanks
 };
 
 struct HeadlessOptions {
@@ -68,8 +71,15 @@ std::optional<HeadlessOptions> parseCommandLine(const std::vector<std::string>& 
 
 std::string usageText();
 
-// Parses "EB0", "EW 2", "AB8", "MD10" (German or English letters).
+// Parses "EB0", "EW 2", "AB8", "MD10" (German or English letters), and
+// "DB10.DBB4", "DB10.DBW 4", "DB10.DBD4", "DB10.DBX4.0". Whether a data
+// block exists and is long enough is only known once the program is
+// parsed (dataBlockRefError).
 std::optional<MemoryRef> parseMemoryRef(std::string_view text);
+
+// Why a data block reference cannot be printed from this program (the
+// block is missing, or the access goes past its end); empty when it can.
+std::string dataBlockRefError(const MemoryRef& ref, const Program& program);
 
 // Reads the file, runs it, prints the chosen bytes to `out` and the
 // diagnostics to `err`, and returns the exit status.

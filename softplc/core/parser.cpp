@@ -1453,7 +1453,11 @@ Operand Parser::parseOperand(const Stmt& s, std::string_view text, int column, b
     }
     if (t.front() == '#') {
         std::string error;
-        if (!cur_ || !resolveBlockVariable(cur_->iface, cur_->kind, t, o, error))
+        const auto fb = [this](int n) -> const BlockInterface* {
+            const RawBlock* b = findRaw(BlockKind::FB, n);
+            return b ? &b->iface : nullptr;
+        };
+        if (!cur_ || !resolveBlockVariable(cur_->iface, cur_->kind, t, o, error, fb))
             fail(s.line, column, cur_ ? error : "'" + std::string(t) + "' is not declared");
         return o;
     }

@@ -221,6 +221,10 @@ enum class Op : std::uint8_t {
     // CALL with a parameter list, of an FC, an FB with its instance, a
     // multi-instance, an SFB or SFC 64: Instruction::call.
     CallBlock,
+    // A timer or counter instruction on an FC's TIMER or COUNTER parameter:
+    // pad = the instruction's op, imm = slot; runs as that op on the number
+    // the call passed.
+    ParamNumber,
     Count_
 };
 

@@ -89,6 +89,18 @@ softplc::SoftPlc::Options softPlcOptions() {
     return o;
 }
 
+// The structured sample: its blocks and markers are named in a table beside
+// it, its inputs and outputs by the trainer's I/O list.
+QString structuredProgramPath() {
+    return QStringLiteral(TRENVIK_EXAMPLES_DIR "/basic_trainer_structured.awl");
+}
+softplc::SoftPlc::Options structuredOptions() {
+    softplc::SoftPlc::Options o = softPlcOptions();
+    o.symbolFiles = {TRENVIK_SOURCE_DIR "/plants/basic/trenvik_app1.io",
+                     TRENVIK_EXAMPLES_DIR "/basic_trainer_structured.csv"};
+    return o;
+}
+
 // The trainer's windows as the program assembles them, with its link window.
 class TrainerWindowsRig : public Rig {
 public:
@@ -280,6 +292,8 @@ class TestBasicEndToEnd : public QObject {
             rig = std::make_unique<SocketRig>(path);
         else if (transport == u"softplc")
             rig = std::make_unique<SoftPlcRig>(path);
+        else if (transport == u"structured")
+            rig = std::make_unique<SoftPlcRig>(path, structuredProgramPath(), structuredOptions());
         else
             rig = std::make_unique<EngineRig>();
         QString why;
@@ -296,6 +310,9 @@ class TestBasicEndToEnd : public QObject {
         QTest::newRow("engine coupled directly") << "engine";
         QTest::newRow("over the link socket") << "socket";
         QTest::newRow("simulated PLC's link and CPU") << "softplc";
+        // The same behaviour from the program built of FCs, an FB with its
+        // instance DBs and OB 100, with its symbol tables.
+        QTest::newRow("structured program, simulated PLC") << "structured";
     }
 
     // Runs until done() or the cap, recording limit-switch edges; the

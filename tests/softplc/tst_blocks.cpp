@@ -62,6 +62,8 @@ private slots:
     void fbInstanceData();
     void fbRegistersAndMultiInstances();
     void instanceVariablesBySymbol();
+    void multiInstanceMembers();
+    void timerAndCounterParameters();
     void iecTimers_data();
     void iecTimers();
     void iecCounters_data();
@@ -315,6 +317,84 @@ void TestBlocks::instanceVariablesBySymbol() {
     QCOMPARE(int(check.opd.kind), int(OperandKind::Bit));
 }
 
+// #First.Count: the calling FB reads and writes the variables of its FB
+// multi-instances, also through a nesting (#Outer.First.Count), at the
+// offsets of the instance inside its own instance.
+void TestBlocks::multiInstanceMembers() {
+    StlRig rig;
+    QVERIFY2(rig.start(QString(cylinderFb) +
+                       "FUNCTION_BLOCK FB 2\nVAR_INPUT Go : BOOL; END_VAR\n"
+                       "VAR_OUTPUT Cnt : INT; Fin : BOOL; END_VAR\n"
+                       "VAR First : FB 1; Second : FB 1; END_VAR\nBEGIN\n"
+                       "L 7\nT #Second.Limit\n"
+                       "CALL #First (Cmd := #Go)\nL #First.Count\nT #Cnt\nU #First.Done\n"
+                       "= #Fin\nEND_FUNCTION_BLOCK\n"
+                       "FUNCTION_BLOCK FB 3\nVAR Outer : FB 2; Pad : INT; END_VAR\nBEGIN\n"
+                       "CALL #Outer (Go := E 0.0)\nL #Outer.First.Count\nT MW 2\n"
+                       "U #Outer.Fin\n= A 0.0\nL #Outer.Second.Limit\nT MW 4\n"
+                       "END_FUNCTION_BLOCK\n"
+                       "DATA_BLOCK DB 30\nFB 3\nBEGIN\nEND_DATA_BLOCK\n" +
+                       ob1("CALL FB 3, DB 30")),
+             qPrintable(rig.error));
+    for (int i = 0; i < 6; ++i) {
+        rig.cpu.inputs()[0] = std::uint8_t(i % 2 == 0);
+        rig.cpu.runCycle();
+        QCOMPARE(rig.mw(2), i / 2 + 1); // a count for each rising edge
+        QCOMPARE(bool(rig.cpu.outputs()[0] & 1), i / 2 + 1 >= 3);
+    }
+    QCOMPARE(rig.mw(4), 7);
+    // Outer at 0 in DB 30: Go 0.0, Cnt 2, Fin 4.0, First 6..17, Second 18..29.
+    int len = 0;
+    const std::uint8_t* db = rig.cpu.dataBlock(30, &len);
+    QCOMPARE(db[6 + 7], 3);  // Outer.First.Count
+    QCOMPARE(db[18 + 3], 7); // Outer.Second.Limit, written by FB 2
+    QCOMPARE(db[3], 3);      // Outer.Cnt
+}
+
+// An FC with TIMER and COUNTER inputs runs the timer and counter its caller
+// passes (T 5, Z 7): each call its own, also when an FC passes its
+// parameters on to another.
+void TestBlocks::timerAndCounterParameters() {
+    StlRig rig;
+    QVERIFY2(rig.start("FUNCTION FC 1 : VOID\n"
+                       "VAR_INPUT Go : BOOL; T : TIMER; C : COUNTER; END_VAR\n"
+                       "VAR_OUTPUT Pulse : BOOL; Cnt : INT; END_VAR\nBEGIN\n"
+                       "U #Go\nL S5T#100MS\nSI #T\nU #T\n= #Pulse\n"
+                       "U #Go\nZV #C\nL #C\nT #Cnt\nEND_FUNCTION\n"
+                       "FUNCTION FC 2 : VOID\n"
+                       "VAR_INPUT Go : BOOL; T : TIMER; C : COUNTER; END_VAR\n"
+                       "VAR_OUTPUT Pulse : BOOL; Cnt : INT; END_VAR\nBEGIN\n"
+                       "CALL FC 1 (Go := #Go, T := #T, C := #C, Pulse := #Pulse, Cnt := #Cnt)\n"
+                       "END_FUNCTION\n" +
+                       ob1("CALL FC 1 (Go := E 0.0, T := T 5, C := Z 7, Pulse := A 0.0, "
+                           "Cnt := MW 10)\n"
+                           "CALL FC 2 (Go := E 0.1, T := T 6, C := Z 8, Pulse := A 0.1, "
+                           "Cnt := MW 12)")),
+             qPrintable(rig.error));
+    auto cycle = [&](int inputs, int afterMs) {
+        rig.cpu.inputs()[0] = std::uint8_t(inputs);
+        rig.clock.advance(afterMs * 1000);
+        rig.cpu.runCycle();
+    };
+    cycle(1, 0);
+    QCOMPARE(rig.cpu.outputs()[0], std::uint8_t(1)); // T 5 runs, T 6 does not
+    QVERIFY(rig.cpu.timerStatus(5) && !rig.cpu.timerStatus(6));
+    QCOMPARE(rig.cpu.counterValue(7), 1);
+    cycle(3, 60); // through FC 2: T 6 and Z 8
+    QCOMPARE(rig.cpu.outputs()[0], std::uint8_t(3));
+    QCOMPARE(rig.cpu.counterValue(8), 1);
+    QCOMPARE(rig.cpu.counterValue(7), 1); // no new edge at E 0.0
+    cycle(3, 50);                         // T 5 has run out, T 6 still runs
+    QCOMPARE(rig.cpu.outputs()[0], std::uint8_t(2));
+    cycle(2, 10);
+    cycle(3, 10); // a new edge at E 0.0: Z 7 counts, T 5 starts again
+    QCOMPARE(rig.cpu.outputs()[0], std::uint8_t(3));
+    QCOMPARE(rig.cpu.counterValue(7), 2);
+    QCOMPARE(rig.mw(10), 2);
+    QCOMPARE(rig.mw(12), 1);
+    QCOMPARE(rig.cpu.mode(), Mode::Run);
+}
+
 // ------------------------------------------------------------ SFBs
 
 void TestBlocks::iecTimers_data() {
@@ -477,6 +557,59 @@ void TestBlocks::parseErrors_data() {
                ob1("NOP 0")
         << "4:6"
         << "'#X' is no multi-instance";
+    const QString outer = QString(cylinderFb) +
+                          "FUNCTION_BLOCK FB 2\nVAR First : FB 1; T1 : SFB 4; N : INT; END_VAR\n"
+                          "BEGIN\n"; // lines 1..15
+    QTest::newRow("multi-instance used as a variable")
+        << outer + "U #First\nEND_FUNCTION_BLOCK\n" + ob1("NOP 0") << "29:3"
+        << "'#First' is a multi-instance; call it with CALL #First or use one of its variables "
+           "(#First.Done)";
+    QTest::newRow("unknown member of an FB multi-instance")
+        << outer + "L #First.Nope\nEND_FUNCTION_BLOCK\n" + ob1("NOP 0") << "29:3"
+        << "'Nope' is not a variable of FB 1";
+    QTest::newRow("unknown member of an SFB multi-instance")
+        << outer + "U #T1.Done\nEND_FUNCTION_BLOCK\n" + ob1("NOP 0") << "29:3"
+        << "'Done' is not a variable of SFB 4";
+    QTest::newRow("member of an elementary member")
+        << outer + "L #First.Count.Low\nEND_FUNCTION_BLOCK\n" + ob1("NOP 0") << "29:3"
+        << "'#First.Count' has no members";
+    QTest::newRow("member of an elementary variable")
+        << outer + "L #N.X\nEND_FUNCTION_BLOCK\n" + ob1("NOP 0") << "29:3"
+        << "'#N' has no members";
+    QTest::newRow("a word member with a bit instruction")
+        << outer + "U #First.Count\nEND_FUNCTION_BLOCK\n" + ob1("NOP 0") << "29:3"
+        << "'U' needs a bit address";
+    const QString timerFc = "FUNCTION FC 1 : VOID\nVAR_INPUT T : TIMER; END_VAR\nBEGIN\n"
+                            "U #T\nEND_FUNCTION\n"; // lines 1..5
+    QTest::newRow("TIMER parameter given a word")
+        << timerFc + ob1("CALL FC 1 (T := MW 0)") << "8:17"
+        << "type mismatch: 'T' of FC 1 has type TIMER and needs a timer, but 'MW 0' is a word";
+    QTest::newRow("TIMER parameter given a counter")
+        << timerFc + ob1("CALL FC 1 (T := Z 1)") << "8:17"
+        << "has type TIMER and needs a timer, but 'Z 1' is a counter";
+    QTest::newRow("TIMER parameter given a number")
+        << timerFc + ob1("CALL FC 1 (T := 5)") << "8:17"
+        << "type mismatch: 'T' of FC 1 has type TIMER, which the constant '5' does not fit";
+    QTest::newRow("counting a TIMER parameter")
+        << "FUNCTION FC 1 : VOID\nVAR_INPUT T : TIMER; END_VAR\nBEGIN\nZV #T\nEND_FUNCTION\n" +
+               ob1("NOP 0")
+        << "4:4"
+        << "'ZV' needs a counter such as Z 1";
+    QTest::newRow("COUNTER as an output")
+        << "FUNCTION FC 1 : VOID\nVAR_OUTPUT C : COUNTER; END_VAR\nBEGIN\nEND_FUNCTION\n" +
+               ob1("NOP 0")
+        << "2:16"
+        << "COUNTER is supported as a VAR_INPUT parameter of an FC";
+    QTest::newRow("TIMER in a function block")
+        << "FUNCTION_BLOCK FB 1\nVAR_INPUT T : TIMER; END_VAR\nBEGIN\nEND_FUNCTION_BLOCK\n" +
+               ob1("NOP 0")
+        << "2:15"
+        << "in a function block use an IEC timer (SFB 3, 4, 5)";
+    QTest::newRow("TIMER in a data block")
+        << "DATA_BLOCK DB 1\nSTRUCT\nT : TIMER;\nEND_STRUCT;\nBEGIN\nEND_DATA_BLOCK\n" +
+               ob1("NOP 0")
+        << "3:5"
+        << "data type 'TIMER' is not supported in a data block";
     QTest::newRow("variable declared twice")
         << "FUNCTION FC 1 : VOID\nVAR_INPUT A : INT; END_VAR\nVAR_TEMP a : BOOL; END_VAR\nBEGIN\n"
            "END_FUNCTION\n" +
@@ -518,6 +651,10 @@ void TestBlocks::runtimeErrors_data() {
         << ob1("L LW 16383")
         << "test.awl:3: 'L LW 16383': 'LW 16383' is outside the local data "
            "stack (16384 bytes)";
+    QTest::newRow("a timer that does not exist passed to a TIMER parameter")
+        << "FUNCTION FC 1 : VOID\nVAR_INPUT T : TIMER; END_VAR\nBEGIN\nU #T\nEND_FUNCTION\n" +
+               ob1("CALL FC 1 (T := T 300)")
+        << "test.awl:8: 'CALL FC 1 (T := T 300)': timer T 300 does not exist (0 to 255)";
     QTest::newRow("recursion runs out of call depth")
         << "FUNCTION FC 1 : VOID\nVAR_INPUT In : INT; END_VAR\nBEGIN\nCALL FC 1 (In := #In)\n"
            "END_FUNCTION\n" +

@@ -31,6 +31,8 @@ class TestSoftplcHeadless : public QObject {
 private slots:
     void commandLine_data();
     void commandLine();
+    void memoryRefs_data();
+    void memoryRefs();
     void exitStatuses_data();
     void exitStatuses();
     void echoExampleWithPresetInputs();
@@ -75,6 +77,17 @@ void TestSoftplcHeadless::commandLine_data() {
                                << "--print";
     QTest::newRow("print bad range") << "--headless --print=AB9..AB8 p.awl"
                                      << "range";
+    QTest::newRow("print a range of data block bits")
+        << "--headless --print=DB1.DBX0.0..DB1.DBX0.1 p.awl"
+        << "range";
+    QTest::newRow("print a range across data blocks")
+        << "--headless --print=DB1.DBB0..DB2.DBB1 p.awl"
+        << "range";
+    QTest::newRow("print a data block bit without its bit")
+        << "--headless --print=DB1.DBX4 p.awl"
+        << "nor a data block bit such as DB10.DBX4.0";
+    QTest::newRow("preset a data block") << "--headless --input=DB1.DBB0=1 p.awl"
+                                         << "--input";
     QTest::newRow("bad mnemonics") << "--headless --mnemonics=fr p.awl"
                                    << "--mnemonics";
     QTest::newRow("symbols without a file") << "--headless --symbols= p.awl"
@@ -113,6 +126,59 @@ void TestSoftplcHeadless::commandLine() {
         QCOMPARE(o->mnemonics, Mnemonics::English);
         QCOMPARE(o->symbolFiles, (std::vector<std::string>{"a.io", "b.csv"}));
     }
+}
+
+// The forms --print takes for data blocks, blanks and letter case as the
+// engine's own operands allow.
+void TestSoftplcHeadless::memoryRefs_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("parsed"); // area width offset block bit text; empty: refused
+    QTest::newRow("word") << "DB10.DBW4"
+                          << "D 2 4 10 -1 DB10.DBW4";
+    QTest::newRow("word with a blank") << "DB10.DBW 4"
+                                       << "D 2 4 10 -1 DB10.DBW4";
+    QTest::newRow("blanks and lower case") << "db 10.dbx 4.7"
+                                           << "D 1 4 10 7 DB10.DBX4.7";
+    QTest::newRow("byte") << "DB10.DBB4"
+                          << "D 1 4 10 -1 DB10.DBB4";
+    QTest::newRow("double word") << "DB10.DBD4"
+                                 << "D 4 4 10 -1 DB10.DBD4";
+    QTest::newRow("last byte of the largest block") << "DB65535.DBB65535"
+                                                    << "D 1 65535 65535 -1 DB65535.DBB65535";
+    QTest::newRow("marker word still works") << "MW 10"
+                                             << "M 2 10 0 -1 MW10";
+    QTest::newRow("bit 8") << "DB10.DBX4.8"
+                           << "";
+    QTest::newRow("offset beyond any block") << "DB10.DBW65536"
+                                             << "";
+    QTest::newRow("DB 0") << "DB0.DBW4"
+                          << "";
+    QTest::newRow("no address") << "DB10"
+                                << "";
+    QTest::newRow("no number") << "DB.DBW4"
+                               << "";
+    QTest::newRow("unknown width") << "DB10.DBQ4"
+                                   << "";
+    QTest::newRow("instance register") << "DB10.DIW4"
+                                       << "";
+    QTest::newRow("byte with a bit") << "DB10.DBB4.1"
+                                     << "";
+}
+
+void TestSoftplcHeadless::memoryRefs() {
+    QFETCH(QString, text);
+    QFETCH(QString, parsed);
+    const auto r = parseMemoryRef(text.toStdString());
+    QCOMPARE(r.has_value(), !parsed.isEmpty());
+    if (r)
+        QCOMPARE(QString("%1 %2 %3 %4 %5 %6")
+                     .arg(QChar(r->area))
+                     .arg(r->width)
+                     .arg(r->offset)
+                     .arg(r->block)
+                     .arg(r->bit)
+                     .arg(QString::fromStdString(r->text)),
+                 parsed);
 }
 
 void TestSoftplcHeadless::exitStatuses_data() {
@@ -178,6 +244,30 @@ void TestSoftplcHeadless::exitStatuses_data() {
         << "--clock-memory=7 --cycles=56 --period=10 --print=AB0" << int(ExitOk)
         << "AB0=16#33" // at 550 ms: the 0.1, 0.2, 0.8 and 1 s waves are high
         << "";
+    const QString db10 = "DATA_BLOCK DB 10\n STRUCT\n  A : INT; B : BOOL; C : BOOL;\n"
+                         "  W : WORD := W#16#1234; D : DINT := L#-2;\n END_STRUCT;\n"
+                         "BEGIN\nEND_DATA_BLOCK\n"
+                         "ORGANIZATION_BLOCK OB 1\nBEGIN\nL DB10.A\n+ 1\nT DB10.A\nSET\n"
+                         "= DB10.C\nEND_ORGANIZATION_BLOCK\n";
+    QTest::newRow("data block values as the last cycle left them")
+        << db10
+        << "--cycles=3 --print=DB10.DBW0,DB10.DBX2.1,DB10.DBX2.0,DB10.DBB4,DB10.DBW4,DB10.DBD6"
+        << int(ExitOk)
+        << "DB10.DBW0=16#0003\nDB10.DBX2.1=1\nDB10.DBX2.0=0\nDB10.DBB4=16#12\n"
+           "DB10.DBW4=16#1234\nDB10.DBD6=16#FFFFFFFE\n3 cycles"
+        << "";
+    QTest::newRow("a range of data block bytes")
+        << db10 << "--cycles=1 --print=DB10.DBB4..DB10.DBB5" << int(ExitOk)
+        << "DB10.DBB4=16#12\nDB10.DBB5=16#34"
+        << "";
+    QTest::newRow("a data block the program lacks: refused before the run")
+        << db10 << "--print=MW0,DB11.DBW0" << int(ExitUsage) << ""
+        << "--print=DB11.DBW0: DB 11 is not in this program\n";
+    QTest::newRow("past the end of the block")
+        << db10 << "--print=DB10.DBD8" << int(ExitUsage) << ""
+        << "--print=DB10.DBD8: DB 10 is 10 bytes long (bytes 0 to 9); this needs bytes 8 to 11";
+    QTest::newRow("a bit past the end") << db10 << "--print=DB10.DBX10.0" << int(ExitUsage) << ""
+                                        << "this needs byte 10";
     QTest::newRow("English forced")
         << "L S5T#1S\nSET\nSE T 1\nA T 1\n= Q 0.0"
         << "--mnemonics=en --cycles=1 --print=QB0" << int(ExitOk) << "QB0=16#01"
@@ -197,6 +287,8 @@ void TestSoftplcHeadless::exitStatuses() {
     const QByteArray text = program.toUtf8();
     QCOMPARE(runHeadlessText(*o, std::string_view(text.constData(), size_t(text.size())), so, se),
              status);
+    if (status == ExitUsage)
+        QVERIFY2(so.str().empty(), so.str().c_str()); // refused before any cycle
     QVERIFY2(QString::fromStdString(so.str()).contains(out), so.str().c_str());
     QVERIFY2(QString::fromStdString(se.str()).contains(err), se.str().c_str());
 }
@@ -290,6 +382,22 @@ void TestSoftplcHeadless::binaryEndToEnd_data() {
                        "--cycles=2",
                        "--print=AB8,AB12"}
         << "" << 0 << "AB8=16#01\nAB12=16#10";
+    // The structured example in manual mode with C1's forward button held
+    // and no trainer to move it: C1's instance reports the travel fault
+    // after its 5 s timeout, and the program collects it in M 20.0.
+    QTest::newRow("structured example: a cylinder that never arrives")
+        << QStringList{"--headless",
+                       "--symbols=" + qEnvironmentVariable("TRENVIK_SOURCE_DIR") +
+                           "/plants/basic/trenvik_app1.io",
+                       "--symbols=" + examples() + "basic_trainer_structured.csv",
+                       "--clock-memory=100",
+                       examples() + "basic_trainer_structured.awl",
+                       "--input=EB0=1",
+                       "--input=EB4=2",
+                       "--input=EW6=16#5515",
+                       "--cycles=510",
+                       "--print=AB9,DB11.DBX6.2,DB11.DBX6.3,DB11.DBD 12,MB20"}
+        << "" << 0 << "AB9=16#04\nDB11.DBX6.2=0\nDB11.DBX6.3=1\nDB11.DBD12=16#00001388\nMB20=16#01";
     QTest::newRow("a symbol file that is missing")
         << QStringList{"--headless", "--symbols", "none.csv", "@"} << "SET\n"
         << 1 << "cannot read none.csv";
