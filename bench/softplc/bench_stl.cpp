@@ -186,6 +186,16 @@ void BM_DataBlockWordsOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_DataBlockWordsOpen);
 
+// A table walk: L MW [AR1,P#0.0] in a LOOP of 250 passes, six instructions
+// each (T, L indirect, T, +AR1, L, LOOP); "ns/insn" over all of them.
+void BM_IndirectTableWalk(benchmark::State& state) {
+    const std::string p = asOb1("LAR1 P#0.0\nL 250\n"
+                                "next: T MW 1000\nL MW [AR1,P#0.0]\nT MW 1002\n+AR1 P#2.0\n"
+                                "L MW 1000\nLOOP next\n");
+    runCycles(state, p, 2 + 250 * 6);
+}
+BENCHMARK(BM_IndirectTableWalk);
+
 // Block calls: OB 1 of 200 calls; "ns/insn" is the time per call,
 // including the callee's body (three loads, one add, two transfers).
 const char* callBlocks =

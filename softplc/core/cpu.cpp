@@ -6,8 +6,10 @@
 
 #include "clockmemory.h"
 
+#include "addrexec.h"
 #include "callexec.h"
 #include "dbexec.h"
+#include "pointers.h"
 #include "sfb.h"
 
 #include <algorithm>
@@ -203,6 +205,20 @@ struct Cpu::Impl {
     void execute(Cpu& cpu, int entry);
     std::int64_t assertValue(Cpu& cpu, const Operand& o, bool& isReal, float& real,
                              std::uint32_t& bits);
+
+    // Address registers and indirect addressing (pointers.h, addrexec.h).
+    std::uint32_t ar1 = 0, ar2 = 0;
+    std::unordered_map<int, int> fcEntries; // FC number -> entry, for UC FC [MW n]
+    std::unordered_set<int> fcWithParams;
+    void compileAddressing(Code& c, const Instruction& in);
+    void addIndirectSlots();
+    addrexec::Memory view(Cpu& cpu);
+    std::string blockAt(int pc) const;
+    // A fully qualified DB operand opens its block, as AUF DB n would.
+    void openQualified(const Operand& o) {
+        if (o.area == Area::DataBlock)
+            dbReg = dbm.find(o.block);
+    }
 };
 
 Cpu::Cpu(Clock& clock) : Cpu(clock, Config{}) {}
@@ -266,6 +282,10 @@ void Cpu::Impl::compile(Cpu& cpu) {
             c.imm = in.opd.value;
             c.p = nullptr;
             const Operand& o = in.opd;
+            if (o.ind || (in.op >= Op::IndirectAccess && in.op <= Op::SfcBlock)) {
+                compileAddressing(c, in);
+                continue;
+            }
             if (o.area == Area::Local || o.area == Area::Param || o.area == Area::Instance ||
                 (in.op == Op::Assert && (in.rhs.area == Area::Local || in.rhs.area == Area::Param ||
                                          in.rhs.area == Area::Instance))) {
@@ -455,6 +475,9 @@ void Cpu::Impl::compile(Cpu& cpu) {
         else
             c.imm = it->second;
     }
+    fcEntries = fcEntry;
+    fcWithParams = fcParams;
+    addIndirectSlots();
 }
 
 // Data block instructions and operands: the address of a fully qualified
@@ -2262,6 +2285,123 @@ void Cpu::Impl::execute(Cpu& cpu, int entry) {
             kp = &viaParam;
             goto dispatch;
         }
+        // ---------------------------------------------------------- pointers
+        case Op::IndirectAccess: {
+            std::uint8_t* p;
+            std::uint8_t mask;
+            if (!addrexec::target(view(cpu), *source[static_cast<size_t>(pc)]->opd.ind, p, mask,
+                                  faultMsg)) [[unlikely]] {
+                faultMsg = blockAt(pc) + ": " + faultMsg;
+                goto fault;
+            }
+            dbexec::memAccess(static_cast<Op>(k.aux), s, a1, a2, p, mask);
+            ++pc;
+            break;
+        }
+        case Op::IndirectTimer:
+        case Op::IndirectCounter:
+        case Op::IndirectCall: {
+            // The number is read now; the instruction itself runs from the
+            // slot pair reserved for it (addIndirectSlots): its op with the
+            // number, then a jump back behind this instruction.
+            if (k.op == Op::IndirectCall && k.aux == static_cast<std::uint8_t>(Op::CallCond) &&
+                !s.rlo) {
+                pc = k.imm; // CC with RLO 0 calls nothing
+                break;
+            }
+            const IndirectRef& ref = *source[static_cast<size_t>(pc)]->opd.ind;
+            std::uint32_t num = 0;
+            if (!addrexec::number(view(cpu), ref, num, faultMsg)) {
+                faultMsg = blockAt(pc) + ": " + faultMsg;
+                goto fault;
+            }
+            Code& slot = code[static_cast<size_t>(k.imm)];
+            slot.imm = static_cast<std::int32_t>(num);
+            const std::string what = (k.op == Op::IndirectTimer     ? "timer T "
+                                      : k.op == Op::IndirectCounter ? "counter "
+                                                                    : "FC ") +
+                                     std::to_string(num) + " (number from " + ref.pointer.text +
+                                     ")";
+            if (k.op == Op::IndirectCall) {
+                const auto it = fcEntries.find(static_cast<int>(num));
+                if (it == fcEntries.end() || fcWithParams.count(static_cast<int>(num))) {
+                    faultMsg =
+                        blockAt(pc) + ": " + what +
+                        (it == fcEntries.end() ? " is not loaded"
+                                               : " has parameters and cannot be called by UC/CC");
+                    goto fault;
+                }
+                slot.imm = it->second;
+            } else if (num >=
+                       static_cast<std::uint32_t>(k.op == Op::IndirectTimer ? Timers : Counters)) {
+                faultMsg = blockAt(pc) + ": " + what + " does not exist (0 to " +
+                           std::to_string((k.op == Op::IndirectTimer ? Timers : Counters) - 1) +
+                           ")";
+                goto fault;
+            }
+            pc = k.imm;
+            break;
+        }
+        case Op::ArLoad: {
+            std::uint32_t v = k.mask == 0   ? a1
+                              : k.mask == 1 ? ar2
+                                            : static_cast<std::uint32_t>(k.imm);
+            if (k.mask == 3) {
+                const std::uint8_t* q =
+                    addrexec::operand(view(cpu), source[static_cast<size_t>(pc)]->opd, 4, faultMsg);
+                if (!q)
+                    goto fault;
+                v = rd32(q);
+            }
+            (k.aux == 1 ? ar1 : ar2) = v;
+            if (k.mask == 3)
+                openQualified(source[static_cast<size_t>(pc)]->opd);
+            ++pc;
+            break;
+        }
+        case Op::ArTransfer: {
+            const std::uint32_t v = k.aux == 1 ? ar1 : ar2;
+            if (k.mask == 0) {
+                a2 = a1;
+                a1 = v;
+            } else if (k.mask == 1) {
+                ar2 = v;
+            } else {
+                std::uint8_t* q =
+                    addrexec::operand(view(cpu), source[static_cast<size_t>(pc)]->opd, 4, faultMsg);
+                if (!q)
+                    goto fault;
+                wr32(q, v);
+                openQualified(source[static_cast<size_t>(pc)]->opd);
+            }
+            ++pc;
+            break;
+        }
+        case Op::ArSwap:
+            std::swap(ar1, ar2);
+            ++pc;
+            break;
+        case Op::ArAdd: {
+            // ACCU 1-L as an INT, or the P# offset.
+            const std::int32_t delta = k.mask == 0 ? static_cast<std::int16_t>(a1 & 0xFFFF) : k.imm;
+            std::uint32_t& ar = k.aux == 1 ? ar1 : ar2;
+            ar = ptr::addToAr(ar, delta);
+            ++pc;
+            break;
+        }
+        case Op::SfcBlock: {
+            s.orb = false;
+            s.sta = true;
+            s.fc = false;
+            s.os = false;
+            std::uint16_t ret = 0;
+            if (!addrexec::blockMove(view(cpu), *source[static_cast<size_t>(pc)]->call, ret,
+                                     faultMsg))
+                goto fault;
+            s.br = ret == 0; // BR (ENO): the system function ran without error
+            ++pc;
+            break;
+        }
         case Op::Count_:
             faultMsg = "invalid instruction";
             goto fault;
@@ -2287,7 +2427,8 @@ std::int64_t Cpu::nextClockMemoryChangeUs() const {
                           : softplc::nextClockMemoryChangeUs(clock_.nowUs());
 }
 
-// A 64-bit hash of everything a cycle reads and leaves behind, except the
+// A 64-bit hash of everything a cycle reads and leaves behind (address
+// registers included: they keep their values across cycles), except the
 // clock memory byte (the pacer watches its time). Two equal fingerprints at
 // the start and the end of a cycle mean the cycle changed nothing.
 std::uint64_t Cpu::stateFingerprint() const {
@@ -2314,6 +2455,7 @@ std::uint64_t Cpu::stateFingerprint() const {
     mix(std::uint64_t{accu1_} << 32 | accu2_);
     if (!impl_)
         return h;
+    mix(std::uint64_t{impl_->ar1} << 32 | impl_->ar2);
     for (const TimerState& t : impl_->timers)
         mix(std::uint64_t(t.startUs) ^ std::uint64_t{t.preset} << 48 ^
             std::uint64_t{t.value} << 32 ^ std::uint64_t{t.base} << 24 ^
@@ -2326,6 +2468,85 @@ std::uint64_t Cpu::stateFingerprint() const {
     bytes(db.data(), db.size());
     bytes(impl_->lstack.data(), impl_->lstack.size());
     return h;
+}
+
+// ---------------------------------------------------------------- pointers
+
+// Indirect operands and the address-register instructions. An indirect
+// memory operand keeps its instruction in aux; T/Z/FC forms get a slot pair
+// (addIndirectSlots). Address-register operands: mask 0 = ACCU 1, 1 = the
+// other register, 2 = a P# constant in imm, 3 = a double word in memory.
+void Cpu::Impl::compileAddressing(Code& c, const Instruction& in) {
+    const Operand& o = in.opd;
+    if (o.ind) {
+        c.aux = static_cast<std::uint8_t>(in.op);
+        c.pad = in.aux;
+        c.op = o.kind == OperandKind::Timer     ? Op::IndirectTimer
+               : o.kind == OperandKind::Counter ? Op::IndirectCounter
+               : o.kind == OperandKind::Block   ? Op::IndirectCall
+                                                : Op::IndirectAccess;
+        return;
+    }
+    c.mask = o.kind == OperandKind::None    ? 0
+             : o.kind == OperandKind::Accu  ? 1
+             : o.kind == OperandKind::Const ? 2
+                                            : 3;
+}
+
+// Each T [MW n], Z [MW n] and UC/CC FC [MW n] runs its timer, counter or
+// call instruction from two codes of its own behind the program: the
+// instruction with the number filled in when it executes, then a jump back
+// behind the indirect instruction (also the return address of the call).
+void Cpu::Impl::addIndirectSlots() {
+    const size_t end = code.size();
+    for (size_t k = 0; k < end; ++k) {
+        const Op op = code[k].op;
+        if (op != Op::IndirectTimer && op != Op::IndirectCounter && op != Op::IndirectCall)
+            continue;
+        Code run{};
+        run.op = static_cast<Op>(code[k].aux);
+        run.aux = code[k].pad;
+        Code back{};
+        back.op = Op::Ju;
+        back.imm = static_cast<std::int32_t>(k + 1);
+        code[k].imm = static_cast<std::int32_t>(code.size());
+        code.push_back(run);
+        code.push_back(back);
+        source.push_back(source[k]);
+        source.push_back(source[k]);
+    }
+}
+
+addrexec::Memory Cpu::Impl::view(Cpu& cpu) {
+    std::uint8_t* mem = cpu.mem_.data();
+    return {mem,
+            mem + ImageBytes,
+            mem + MarkerBase,
+            ImageBytes,
+            MarkerBytes,
+            &dbm,
+            callexec::Context{lstack.data(), LStackBytes, lb, pb, dbReg, diReg, ib},
+            ar1,
+            ar2,
+            prog.mnemonics == Mnemonics::English};
+}
+
+// "OB 1", "FC 3": the block holding code index pc, for messages.
+std::string Cpu::Impl::blockAt(int pc) const {
+    size_t start = 0;
+    for (const Block& b : prog.blocks) {
+        if (static_cast<size_t>(pc) < start + b.code.size())
+            return std::string(b.kind == BlockKind::OB   ? "OB "
+                               : b.kind == BlockKind::FC ? "FC "
+                                                         : "FB ") +
+                   std::to_string(b.number);
+        start += b.code.size();
+    }
+    return "?";
+}
+
+std::uint32_t Cpu::addressRegister(int n) const {
+    return !impl_ ? 0 : n == 1 ? impl_->ar1 : impl_->ar2;
 }
 
 } // namespace softplc

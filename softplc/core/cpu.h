@@ -28,9 +28,9 @@
 // taken from the CPU's clock and written at the start of each cycle.
 //
 // A runtime error (nesting stack, call depth, missing label or block, an
-// address outside its area, BCD error), a failed assertion, CALL SFC 46 or a
-// cycle over the monitoring time puts the CPU in STOP and appends a
-// diagnostic entry naming file, line and instruction. Nothing throws.
+// address outside its area, also one computed through a pointer, BCD error), a failed assertion,
+// CALL SFC 46 or a cycle over the monitoring time puts the CPU in STOP and appends a diagnostic
+// entry naming file, line and instruction. Nothing throws.
 //
 // Cycle-time monitoring counts the clock time since the cycle started plus a
 // nominal execution time per instruction (Config::instructionNs), so an
@@ -179,6 +179,9 @@ public:
     std::uint32_t accu1() const { return accu1_; }
     std::uint32_t accu2() const { return accu2_; }
     StatusWord statusWord() const { return stw_; }
+    // Address register AR1 (n = 1) or AR2 (n = 2): a 32-bit pointer
+    // (pointers.h); 0 after loading a program.
+    std::uint32_t addressRegister(int n) const;
     // Status word OB 1 starts each cycle with (tests set it to check
     // instructions from a known state; 0 otherwise).
     void setStartStatusWord(std::uint16_t w) { startStw_ = w; }
@@ -199,7 +202,7 @@ public:
     // Repeating cycles, for a CPU paced by a thread (off by default). With
     // it on, each cycle checks whether it was a fixed point: it left every
     // memory (images, markers, timers, counters, data blocks, local data,
-    // accumulators) as it found it, and nothing it did depended on the
+    // accumulators, address registers) as it found it, and nothing it did depended on the
     // time (no timer running, no IEC timer timing, no TIME_TCK). Then, as
     // long as the inputs and the memory stay as they are, every further
     // cycle would do exactly the same, and the pacer may sleep until an

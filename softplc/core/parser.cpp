@@ -6,7 +6,9 @@
 
 #include "program.h"
 
+#include "blockmove.h"
 #include "callbind.h"
+#include "pointers.h"
 #include "sfb.h"
 #include "sourcetext.h"
 #include "symbols.h"
@@ -111,6 +113,7 @@ enum class Form : std::uint8_t {
     Assert,
     Sleep,
     OpenDb, // AUF/OPN: DB n or DI n
+    ArReg,  // LAR1/LAR2/TAR1/TAR2/+AR1/+AR2: optional operand (pointers.h)
 };
 
 enum class Set : std::uint8_t { Both, German, English };
@@ -286,6 +289,14 @@ const Mn mnemonicTable[] = {
     // Data blocks.
     {"AUF", "OPN", Op::OpenDb, Form::OpenDb},
     {"TDB", "CDB", Op::SwapDbDi, Form::None},
+    // Address registers.
+    {"LAR1", "LAR1", Op::ArLoad, Form::ArReg, 1},
+    {"LAR2", "LAR2", Op::ArLoad, Form::ArReg, 2},
+    {"TAR1", "TAR1", Op::ArTransfer, Form::ArReg, 1},
+    {"TAR2", "TAR2", Op::ArTransfer, Form::ArReg, 2},
+    {"CAR", "CAR", Op::ArSwap, Form::None},
+    {"+AR1", "+AR1", Op::ArAdd, Form::ArReg, 1},
+    {"+AR2", "+AR2", Op::ArAdd, Form::ArReg, 2},
 };
 
 struct MnTables {
@@ -443,6 +454,9 @@ private:
 
     // Operand decoding.
     Operand parseOperand(const Stmt& s, std::string_view text, int column, bool allowConst);
+    Operand indirectOperand(const Stmt& s, std::string_view t, size_t open, int column);
+    void decodeAddressRegister(const Stmt& s, const Mn& m, Instruction& in);
+    void finishIndirect(const Stmt& s, Instruction& in);
     std::optional<Operand> symbolicDbAccess(const Stmt& s, std::string_view t, int column);
     bool parseAddress(std::string_view text, int column, Operand& out, int line);
     bool parseConstant(std::string_view text, int column, Operand& out, int line);
@@ -1212,8 +1226,23 @@ bool Parser::parseConstant(std::string_view t, int column, Operand& out, int lin
         out.width = static_cast<std::uint8_t>(inner.size() > 2 ? 4 : 2);
         return true;
     }
-    if (u.rfind("P#", 0) == 0 || u.rfind("D#", 0) == 0 || u.rfind("TOD#", 0) == 0 ||
-        u.rfind("DATE#", 0) == 0 || u.rfind("TIME_OF_DAY#", 0) == 0)
+    if (u.rfind("P#", 0) == 0) {
+        std::uint32_t pv = 0;
+        std::string error;
+        Operand any;
+        if (!ptr::parsePointer(std::string_view(t).substr(2), set_ == Set::English, pv, error)) {
+            std::string anyError;
+            if (ptr::parseAny(t, set_ == Set::English, any, anyError))
+                error = "'" + std::string(t) +
+                        "' is an ANY pointer; it is an actual parameter of SFC 20 and SFC 21 only";
+            fail(line, column, error);
+        }
+        out.value = static_cast<std::int32_t>(pv);
+        out.width = 4;
+        return true;
+    }
+    if (u.rfind("D#", 0) == 0 || u.rfind("TOD#", 0) == 0 || u.rfind("DATE#", 0) == 0 ||
+        u.rfind("TIME_OF_DAY#", 0) == 0)
         fail(line, column, "'" + std::string(t) + "': this kind of constant is not supported");
     // Decimal integer or REAL.
     char c0 = u.empty() ? '\0' : u.front();
@@ -1279,7 +1308,7 @@ bool Parser::parseAddress(std::string_view t, int column, Operand& out, int line
     std::string_view rest = trim(t.substr(n));
     out.text = std::string(t);
     if (!rest.empty() && rest.front() == '[')
-        fail(line, column, "indirect addressing is not supported");
+        fail(line, column, "expected ']' at the end of the indirect address");
     if (std::string dbError; parseDbOperand(t, dataBlocks_, out, dbError)) {
         if (!dbError.empty())
             fail(line, column, dbError);
@@ -1492,6 +1521,8 @@ Operand Parser::parseOperand(const Stmt& s, std::string_view text, int column, b
         fail(s.line, column,
              "expected a status bit after __STW: /FC, RLO, STA, OR, OS, OV, CC0, CC1 or BR");
     }
+    if (const size_t open = t.find('['); open != std::string_view::npos && t.back() == ']')
+        return indirectOperand(s, t, open, column);
     if (allowConst && parseConstant(t, column, o, s.line))
         return o;
     if (parseAddress(t, column, o, s.line))
@@ -1727,6 +1758,13 @@ Instruction Parser::decode(const Stmt& s, const Mn& m) {
     case Form::Call:
     case Form::CallFc: {
         std::string u = upper(s.operand);
+        if (m.form == Form::CallFc && u.find('[') != std::string::npos) {
+            // UC FC [MW 4]: the FC number in a word.
+            in.opd = parseOperand(s, s.operand, oc, false);
+            if (!in.opd.ind || in.opd.kind != OperandKind::Block)
+                fail(s.line, oc, "expected FC [MW n]: the number of the FC in a word");
+            break;
+        }
         if (m.form == Form::Call && (s.call >= 0 || u.rfind("FB", 0) == 0 ||
                                      u.rfind("SFB", 0) == 0 || (!u.empty() && u.front() == '#')))
             return decodeBlockCall(s, std::move(in));
@@ -1760,6 +1798,12 @@ Instruction Parser::decode(const Stmt& s, const Mn& m) {
                      "FC " + std::to_string(n) + " has parameters; give them with CALL FC " +
                          std::to_string(n) + " (<name> := <actual>, ...)");
         if (prefix == 3) {
+            if (n == 20 || n == 21)
+                fail(s.line, oc,
+                     "SFC " + std::to_string(n) + " needs its parameters: CALL SFC " +
+                         std::to_string(n) +
+                         (n == 20 ? " (SRCBLK := ..., RET_VAL := ..., DSTBLK := ...)"
+                                  : " (BVAL := ..., RET_VAL := ..., BLK := ...)"));
             if (n != 46)
                 fail(s.line, oc,
                      "SFC " + std::to_string(n) + " is not supported; only SFC 46 (STP) is");
@@ -1822,7 +1866,12 @@ Instruction Parser::decode(const Stmt& s, const Mn& m) {
         in.op = in.opd.area == Area::DiReg ? Op::OpenDi : Op::OpenDb;
         break;
     }
+    case Form::ArReg:
+        decodeAddressRegister(s, m, in);
+        break;
     }
+    if (in.opd.ind || in.rhs.ind)
+        finishIndirect(s, in);
     return in;
 }
 
@@ -1891,14 +1940,124 @@ Instruction Parser::decodeBlockCall(const Stmt& s, Instruction in) {
         a.operand = text;
         a.text = text;
         Operand o = parseOperand(a, text, column, input);
+        if (o.ind)
+            fail(line, column,
+                 "an indirect address cannot be an actual parameter; copy the value to a "
+                 "temporary variable first");
         return o;
     };
+    if (const int sfc = blockmove::sfcNumber(s.operand)) {
+        in.op = Op::SfcBlock;
+        in.call = blockmove::bind(sfc, s.line, s.operandColumn, args, set_ == Set::English,
+                                  [&](std::string_view text, int line, int column, bool input) {
+                                      return ctx.operand(text, line, column, false, input);
+                                  });
+        in.opd.kind = OperandKind::Const;
+        in.opd.value = sfc;
+        in.opd.text = std::string(s.operand);
+        return in;
+    }
     in.op = Op::CallBlock;
     in.call = bindCall(s.operand, s.line, s.operandColumn, args, ctx);
     in.opd.kind = OperandKind::Const;
     in.opd.value = in.call->number;
     in.opd.text = std::string(s.operand);
     return in;
+}
+
+// E [MD 10], MW [AR1, P#2.0], W [AR1, P#0.0], T [MW 2], FC [MW 4]: the
+// pointer (or number) operand of the memory-indirect form is decoded like
+// any operand and must be a double word (a word for T, Z and FC).
+Operand Parser::indirectOperand(const Stmt& s, std::string_view t, size_t open, int column) {
+    const std::string_view prefix = trim(t.substr(0, open));
+    const std::string_view inside = t.substr(open + 1, t.size() - open - 2);
+    auto ref = std::make_shared<IndirectRef>();
+    std::string pointerText, error;
+    if (!ptr::parseIndirect(prefix, inside, set_ == Set::English, *ref, pointerText, error))
+        fail(s.line, column,
+             error.empty() ? "'" + std::string(prefix) + "' cannot be addressed indirectly"
+                           : error);
+    if (ref->via == IndirectRef::Via::Memory) {
+        size_t lead = 0;
+        while (lead < inside.size() && isSpace(inside[lead]))
+            ++lead;
+        const int pc = column + static_cast<int>(open + 1 + lead);
+        Operand p = parseOperand(s, pointerText, pc, false);
+        const bool number = ref->kind == OperandKind::Timer || ref->kind == OperandKind::Counter ||
+                            ref->kind == OperandKind::Block;
+        const Area a = p.area;
+        if (p.ind || p.kind != (number ? OperandKind::Word : OperandKind::Dword) ||
+            !(a == Area::Marker || a == Area::DbReg || a == Area::DiReg || a == Area::Local ||
+              a == Area::Param || a == Area::Instance))
+            fail(s.line, pc,
+                 number ? "the number of an indirectly addressed timer, counter or FC is a word: "
+                          "[MW 2], [DBW 0], [DIW 0], [LW 0] or a WORD variable"
+                        : "the pointer of an indirect address is a double word: [MD 10], "
+                          "[DBD 0], [DID 0], [LD 0] or a DWORD variable");
+        ref->pointer = std::move(p);
+    }
+    Operand o;
+    o.kind = ref->kind;
+    o.area = ref->area;
+    o.text = std::string(t);
+    o.ind = std::move(ref);
+    return o;
+}
+
+// Indirect operands keep the instruction's own op; the CPU picks the
+// indirect execution when it loads the program. __ASSERT reads fixed
+// addresses only.
+void Parser::finishIndirect(const Stmt& s, Instruction& in) {
+    if (in.op == Op::Assert)
+        fail(s.line, s.operandColumn,
+             "__ASSERT takes no indirect addresses; load the value and assert __ACCU 1");
+}
+
+// LAR1/LAR2 [operand], TAR1/TAR2 [operand], +AR1/+AR2 [P#offset].
+void Parser::decodeAddressRegister(const Stmt& s, const Mn& m, Instruction& in) {
+    const int oc = s.operandColumn;
+    const std::string u = upper(trim(s.operand));
+    if (u.empty())
+        return; // ACCU 1 (ACCU 1-L for +AR1/+AR2)
+    in.opd.text = std::string(trim(s.operand));
+    if (m.op == Op::ArAdd) {
+        std::uint32_t p = 0;
+        std::string error;
+        if (u.rfind("P#", 0) != 0 || !ptr::parsePointer(u.substr(2), false, p, error) ||
+            (p & ptr::CrossArea) != 0 || p > 4095 * 8 + 7)
+            fail(s.line, oc,
+                 "'" + s.mnemonic +
+                     "' takes no operand (it adds ACCU 1-L) or an offset from "
+                     "P#0.0 to P#4095.7");
+        in.opd.kind = OperandKind::Const;
+        in.opd.value = static_cast<std::int32_t>(p);
+        return;
+    }
+    if (u == "AR1" || u == "AR2") {
+        if (m.aux != 1 || u != "AR2")
+            fail(s.line, oc,
+                 m.op == Op::ArLoad ? "the register form is LAR1 AR2 (AR1 := AR2)"
+                                    : "the register form is TAR1 AR2 (AR2 := AR1)");
+        in.opd.kind = OperandKind::Accu;
+        in.opd.offset = 2;
+        return;
+    }
+    if (u.rfind("P#", 0) == 0) {
+        if (m.op != Op::ArLoad)
+            fail(s.line, oc, "'" + s.mnemonic + "' transfers to a double word, not a constant");
+        in.opd = parseOperand(s, s.operand, oc, true);
+        return;
+    }
+    in.opd = parseOperand(s, s.operand, oc, false);
+    const Area a = in.opd.area;
+    if (in.opd.ind || in.opd.kind != OperandKind::Dword ||
+        !(a == Area::Marker || a == Area::DataBlock || a == Area::DbReg || a == Area::DiReg ||
+          a == Area::Local || a == Area::Param || a == Area::Instance))
+        fail(s.line, oc,
+             "'" + s.mnemonic +
+                 "' needs a double word holding a pointer: MD, DBD, DID, LD or a "
+                 "DWORD variable" +
+                 (m.op == Op::ArLoad ? ", a P# pointer or AR2" : ""));
 }
 
 Instruction Parser::decodeChecked(const Stmt& s, const Mn& m) {

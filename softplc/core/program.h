@@ -225,6 +225,25 @@ enum class Op : std::uint8_t {
     // pad = the instruction's op, imm = slot; runs as that op on the number
     // the call passed.
     ParamNumber,
+    // Pointers and indirect addressing (pointers.h). IndirectAccess: a
+    // memory operand whose address is computed at run time from
+    // Operand::ind; aux = the memory form as for DbAccess. IndirectTimer,
+    // IndirectCounter: aux = the timer/counter instruction. IndirectCall:
+    // UC/CC FC [MW n], aux = Call or CallCond.
+    IndirectAccess,
+    IndirectTimer,
+    IndirectCounter,
+    IndirectCall,
+    // Address registers, aux = 1 or 2 (AR1, AR2). ArLoad (LAR1/LAR2) and
+    // ArTransfer (TAR1/TAR2): from/to ACCU 1 (opd None), the other register
+    // (opd Accu, offset 1/2), a double word in memory, or for ArLoad a P#
+    // constant (opd Const). ArAdd (+AR1/+AR2): ACCU 1-L or a P# constant.
+    ArLoad,
+    ArTransfer,
+    ArSwap, // CAR
+    ArAdd,
+    // CALL SFC 20 (BLKMOV) and SFC 21 (FILL): Instruction::call, number 20/21.
+    SfcBlock,
     Count_
 };
 
@@ -284,7 +303,10 @@ enum class OperandKind : std::uint8_t {
     Stw,
     DbRegister, // DBNO, DBLG, DINO, DILG: value = 0..3
     Block,      // DB n or DI n after AUF/OPN: area DbReg/DiReg, Operand::block = n
+    AnyPtr,     // P#DB5.DBX 2.0 BYTE 10 (pointers.h): value = length in bytes, width = type
 };
+
+struct IndirectRef;
 
 struct Operand {
     OperandKind kind = OperandKind::None;
@@ -297,6 +319,19 @@ struct Operand {
     std::int32_t value = 0;   // constant (REAL as its bit pattern), or StwCond for Stw
     std::string text;         // as written, for messages
     std::uint16_t block = 0;  // data block number (Area::DataBlock, OperandKind::Block)
+    std::shared_ptr<const IndirectRef> ind; // an indirect operand (E [MD 10], MW [AR1, P#2.0])
+};
+
+// An indirect operand: E [MD 10] (memory-indirect: the pointer is read from
+// `pointer`), MW [AR1, P#2.0] (area-internal register-indirect) or
+// W [AR1, P#0.0] (area-crossing: area None, taken from the register).
+struct IndirectRef {
+    enum class Via : std::uint8_t { Memory, Ar1, Ar2 };
+    Via via = Via::Memory;
+    Area area = Area::None; // Input, Output, Marker, DbReg, DiReg, Local; None: from AR
+    OperandKind kind = OperandKind::Bit; // Bit, Byte, Word, Dword, Timer, Counter, Block (FC)
+    Operand pointer;                     // Via::Memory: the DWORD (WORD for T/Z/FC) operand
+    std::uint32_t displacement = 0;      // register forms: P#byte.bit as byte * 8 + bit
 };
 
 // One formal parameter of a CALL and the actual operand given for it.
@@ -332,7 +367,7 @@ struct Instruction {
     std::uint32_t line = 0;
     std::uint32_t column = 0;
     std::string text;                     // the statement as written, trimmed
-    std::shared_ptr<const CallSpec> call; // CallBlock
+    std::shared_ptr<const CallSpec> call; // CallBlock, SfcBlock
 };
 
 enum class BlockKind : std::uint8_t { OB, FC, FB };

@@ -35,6 +35,7 @@ void TstIdleCycles::repeats_data() {
     QTest::newRow("edge flag settles") << ob1.arg("U E 0.0\nFP M 1.0\n= M 1.1") << 1 << "--rrr";
     QTest::newRow("counter counts cycles")
         << ob1.arg("UN M 0.0\n= M 0.0\nU M 0.0\nZV Z 1") << 0 << "-----";
+    QTest::newRow("address register counts cycles") << ob1.arg("+AR1 P#0.1") << 0 << "-----";
     QTest::newRow("local data counts cycles") << ob1.arg("L LW 0\n+ 1\nT LW 0") << 0 << "-----";
     QTest::newRow("time read, nothing kept")
         << QStringLiteral("ORGANIZATION_BLOCK OB 1\nVAR_TEMP\n t : TIME;\nEND_VAR\nBEGIN\n"

@@ -330,6 +330,8 @@ void TestSoftplcHeadless::selfCheckingExamples_data() {
                              << "";
     QTest::newRow("startup and clock memory") << "selfcheck_startup_clock.awl"
                                               << "--clock-memory=100";
+    QTest::newRow("pointers") << "selfcheck_pointers.awl"
+                              << "";
 }
 
 void TestSoftplcHeadless::selfCheckingExamples() {

@@ -294,15 +294,15 @@ void TestStlParser::errors_data() {
                                              << "jump list";
     QTest::newRow("symbol without a table") << QByteArray("U \"Start\"") << true << "1:3"
                                             << "unknown symbol \"Start\"";
-    QTest::newRow("indirect address") << QByteArray("L MW [MD 2]") << true << "1:3"
-                                      << "indirect";
+    QTest::newRow("indirect address through a word") << QByteArray("L MW [MW 2]") << true << "1:7"
+                                                     << "is a double word";
     QTest::newRow("data block as an operand") << QByteArray("L DB 2") << true << "1:3"
                                               << "opened with AUF DB n";
     QTest::newRow("peripheral input") << QByteArray("L PEW 256") << true << "1:3"
                                       << "peripheral";
     QTest::newRow("local data beyond 65535") << QByteArray("L LW 70000") << true << "1:3"
                                              << "0 to 65535";
-    QTest::newRow("SFC other than 46") << QByteArray("CALL SFC 20") << true << "1:6"
+    QTest::newRow("SFC other than 46") << QByteArray("CALL SFC 22") << true << "1:6"
                                        << "only SFC 46";
     QTest::newRow("call of a missing FB") << QByteArray("CALL FB 1, DB 1") << true << "1:6"
                                           << "FB 1 is not in this program";
