@@ -11,6 +11,7 @@
 #include "sfb.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -159,6 +160,9 @@ std::int64_t fromBcd(std::uint32_t v, int digits) {
     return r;
 }
 
+// Each loaded program gets its own serial, so the monitor knows its layout.
+std::atomic<std::uint64_t> programSerials{0};
+
 } // namespace
 
 struct Cpu::Impl {
@@ -180,6 +184,7 @@ struct Cpu::Impl {
     // Per-cycle execution state.
     std::int64_t cycleStartUs = 0;
     std::uint64_t executed = 0;
+    const std::uint64_t serial = ++programSerials;
 
     // Block calls with parameters (callexec.h) and local data. The L stack
     // is not cleared: a block finds in its temporary variables whatever the
@@ -199,7 +204,7 @@ struct Cpu::Impl {
     void returnFrom(const Frame& f);
     bool compileDataBlock(Code& c, const Instruction& in, std::string& fault);
     void updateTimer(TimerState& t, std::int64_t nowUs) const;
-    void execute(Cpu& cpu, int entry);
+    void execute(Cpu& cpu, int entry, CycleSnapshot* watch = nullptr);
     std::int64_t assertValue(Cpu& cpu, const Operand& o, bool& isReal, float& real,
                              std::uint32_t& bits);
 };
@@ -708,7 +713,14 @@ bool Cpu::runCycle() {
     impl_->executed = 0;
     stw_ = StatusWord::fromWord(startStw_);
     inCycle_ = true;
-    impl_->execute(*this, impl_->entryOb1);
+    CycleSnapshot* const watch =
+        monitor_.enabled()
+            ? monitor_.begin(impl_->serial,
+                             [this] { return makeMonitorLayout(impl_->prog, impl_->serial); })
+            : nullptr;
+    impl_->execute(*this, impl_->entryOb1, watch);
+    if (watch)
+        monitor_.publish();
     inCycle_ = false;
     retired_.reset();
     std::int64_t elapsed = clock_.nowUs() - start;
@@ -982,6 +994,12 @@ inline void compareResult(StatusWord& s, CmpKind k, int c) {
     s.fc = true;
 }
 
+// StatusWord::word(), inlined into the execution loop for program status.
+[[gnu::always_inline]] inline std::uint16_t stwBits(const StatusWord& s) {
+    return static_cast<std::uint16_t>(s.fc | s.rlo << 1 | s.sta << 2 | s.orb << 3 | s.os << 4 |
+                                      s.ov << 5 | s.cc0 << 6 | s.cc1 << 7 | s.br << 8);
+}
+
 inline std::uint32_t low16(std::uint32_t accu, std::uint32_t v) {
     return (accu & 0xFFFF0000u) | (v & 0xFFFFu);
 }
@@ -1113,7 +1131,7 @@ void Cpu::Impl::returnFrom(const Frame& f) {
     ib = f.ib;
 }
 
-void Cpu::Impl::execute(Cpu& cpu, int entry) {
+void Cpu::Impl::execute(Cpu& cpu, int entry, CycleSnapshot* watch) {
     StatusWord& s = cpu.stw_;
     std::uint32_t& a1 = cpu.accu1_;
     std::uint32_t& a2 = cpu.accu2_;
@@ -1131,8 +1149,20 @@ void Cpu::Impl::execute(Cpu& cpu, int entry) {
     lsz = localBytes[static_cast<size_t>(entry)];
     pb = nullptr;
     bindTop = ib = 0;
+    // Program status: each statement's state is recorded when the next one
+    // starts (or the block ends), in the slot of the statement that ran
+    // last; the spare slot at the end takes the state before the first.
+    if (watch && watch->status.size() != code.size() + 1) [[unlikely]]
+        watch = nullptr; // one slot per statement and the spare, or none
+    StatementStatus* const slots = watch ? watch->status.data() : nullptr;
+    StatementStatus* watched = watch ? &watch->status.back() : nullptr;
+    const std::uint64_t watchCycle = watch ? watch->cycle : 0;
 
     for (;;) {
+        if (slots) [[unlikely]] {
+            Monitor::record(*watched, watchCycle, stwBits(s), a1, a2);
+            watched = slots + pc;
+        }
         const Code& k = k0[pc];
         if (++n >= checkAt) [[unlikely]] {
             checkAt = n + 1024;
@@ -2052,6 +2082,8 @@ void Cpu::Impl::execute(Cpu& cpu, int entry) {
             s.fc = false;
             if (depth == 0) {
                 executed = n;
+                if (watch)
+                    Monitor::record(*watched, watchCycle, stwBits(s), a1, a2);
                 return;
             }
             const Frame& f = frames[static_cast<size_t>(--depth)];
@@ -2233,6 +2265,8 @@ void Cpu::Impl::execute(Cpu& cpu, int entry) {
 
 fault : {
     executed = n;
+    if (watch)
+        Monitor::record(*watched, watchCycle, stwBits(s), a1, a2);
     const Instruction* in = source[static_cast<size_t>(pc)];
     cpu.addDiagnostic(
         {cpu.clock_.nowUs(), cause, prog.fileName, static_cast<int>(in->line), in->text, faultMsg});

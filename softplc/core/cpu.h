@@ -37,6 +37,7 @@
 // endless loop is caught with a simulated clock too.
 
 #include "force.h"
+#include "monitor.h"
 #include "program.h"
 
 #include <array>
@@ -202,6 +203,10 @@ public:
 
     Clock& clock() { return clock_; }
 
+    // Program status (monitor.h): switched on from any thread, recorded for
+    // OB 1 cycles, read with monitor().latest().
+    Monitor& monitor() { return monitor_; }
+
     struct Impl;
 
 private:
@@ -228,6 +233,7 @@ private:
     bool forcing_ = false; // forces_.active(), read every cycle
     bool inCycle_ = false;
     int clockByte_ = -1;
+    Monitor monitor_;
 
     void changeMode(Mode m, StopCause cause);
     void warmRestart();

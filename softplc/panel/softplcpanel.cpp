@@ -4,6 +4,7 @@
 #include "datafolders.h"
 #include "panelsettings.h"
 #include "programloader.h"
+#include "programstatuswindow.h"
 #include "softplclink.h"
 
 #include <QCloseEvent>
@@ -16,6 +17,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTimer>
 #include <QUrl>
@@ -247,8 +249,15 @@ TfrmSoftPlc::TfrmSoftPlc(SoftPlc& plc, QWidget* parent) : QWidget(parent), plc_(
     btnReload->setGeometry(ClientWidth - 8 - 76, 8, 76, 26);
     connect(btnOpen, &QPushButton::clicked, this, &TfrmSoftPlc::OpenClick);
     connect(btnReload, &QPushButton::clicked, this, &TfrmSoftPlc::ReloadClick);
+    btnStatus = new QPushButton(QStringLiteral("Program status..."), this);
+    btnStatus->setGeometry(ClientWidth - 8 - 2 * 76 - 6, 40, 2 * 76 + 6, 24);
+    btnStatus->setToolTip(
+        QStringLiteral("Show the program with the result of every line (Ctrl+T)"));
+    connect(btnStatus, &QPushButton::clicked, this, &TfrmSoftPlc::StatusClick);
+    auto* statusKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
+    connect(statusKey, &QShortcut::activated, this, &TfrmSoftPlc::StatusClick);
 
-    labCycle = label(x, 44, w, 18, normal);
+    labCycle = label(x, 44, w - 2 * 76 - 12, 18, normal);
     labLink = label(x, 64, w, 18, normal);
     labLink->setTextFormat(Qt::PlainText);
 
@@ -308,6 +317,16 @@ TfrmSoftPlc::TfrmSoftPlc(SoftPlc& plc, QWidget* parent) : QWidget(parent), plc_(
 TfrmSoftPlc::~TfrmSoftPlc() {
     // The loader's workers post to this window's PLC: end them first.
     delete loader_;
+    delete frmStatus_;
+}
+
+void TfrmSoftPlc::StatusClick() {
+    if (!frmStatus_)
+        frmStatus_ = new TfrmProgramStatus(plc_);
+    frmStatus_->show();
+    frmStatus_->raise();
+    frmStatus_->activateWindow();
+    frmStatus_->refreshStatus();
 }
 
 void TfrmSoftPlc::closeEvent(QCloseEvent* e) {

@@ -28,6 +28,7 @@ class QTimer;
 namespace softplc {
 
 class ProgramLoader;
+class TfrmProgramStatus;
 class SoftPlcLink;
 
 // The CPU's mode selector: a key turned to one of four positions, set by a
@@ -72,6 +73,8 @@ public:
     void TurnSwitch(KeySwitch to);
     void OpenClick();
     void ReloadClick();
+    // "Program status..." (Ctrl+T): shows the program status window.
+    void StatusClick();
     // Loads a file with the mnemonic set remembered for it (or the
     // command line's); `then` runs when the load ends.
     void LoadProgram(const QString& path, std::function<void(bool)> then = {});
@@ -90,6 +93,8 @@ public:
     TModeSwitch* ModeSwitch() const { return selMode; }
     QPushButton* OpenButton() const { return btnOpen; }
     QPushButton* ReloadButton() const { return btnReload; }
+    QPushButton* StatusButton() const { return btnStatus; }
+    TfrmProgramStatus* StatusWindow() const { return frmStatus_; }
     QComboBox* MnemonicsBox() const { return cmbMnemonics; }
     QSpinBox* ClockMemoryBox() const { return spnClock; }
     QProgressBar* LoadBar() const { return barLoad; }
@@ -117,6 +122,8 @@ private:
     TModeSwitch* selMode;
     QPushButton* btnOpen;
     QPushButton* btnReload;
+    QPushButton* btnStatus;
+    TfrmProgramStatus* frmStatus_ = nullptr; // made at the first click
     QComboBox* cmbMnemonics;
     QSpinBox* spnClock;
     QProgressBar* barLoad;
