@@ -1,6 +1,7 @@
 // Speed of the STL engine: bit instructions, load/transfer/arithmetic, a
-// whole 1000-line OB 1 cycle, and FC and FB calls with parameters. Each benchmark runs full CPU
-// cycles on a simulated clock and reports the time per instruction as "ns/insn".
+// whole 1000-line OB 1 cycle (also with program status on), and FC and FB
+// calls with parameters. Each benchmark runs full CPU cycles on a simulated
+// clock and reports the time per instruction as "ns/insn".
 
 #include "cpu.h"
 
@@ -20,7 +21,8 @@ template <typename F> std::string build(int lines, F line) {
     return s;
 }
 
-void runCycles(benchmark::State& state, const std::string& text, int instructions) {
+void runCycles(benchmark::State& state, const std::string& text, int instructions,
+               bool monitored = false) {
     SimulatedClock clock;
     Cpu::Config cfg;
     cfg.cycleLimitUs = 1'000'000'000;
@@ -32,6 +34,7 @@ void runCycles(benchmark::State& state, const std::string& text, int instruction
     }
     cpu.load(std::get<Program>(std::move(parsed)));
     cpu.setMode(Mode::Run);
+    cpu.monitor().setEnabled(monitored);
     for (int i = 0; i < 16; ++i)
         cpu.inputs()[size_t(i)] = std::uint8_t(i * 37);
     for (auto _ : state) {
@@ -136,6 +139,14 @@ void BM_Ob1Cycle1000Lines(benchmark::State& state) {
     runCycles(state, p, countLines(p) + 1);
 }
 BENCHMARK(BM_Ob1Cycle1000Lines);
+
+// The same cycle with program status on: every statement's status recorded
+// and the cycle published (goal: at most 1.5 times the unmonitored cycle).
+void BM_Ob1Cycle1000LinesMonitored(benchmark::State& state) {
+    const std::string p = mixedProgram(1000);
+    runCycles(state, p, countLines(p) + 1, true);
+}
+BENCHMARK(BM_Ob1Cycle1000LinesMonitored);
 
 // Word and double-word loads and transfers, alternating, on `area(offset)`:
 // the same program over markers, fully qualified DB words and the open DB.

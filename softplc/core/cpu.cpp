@@ -13,6 +13,7 @@
 #include "sfb.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -161,6 +162,9 @@ std::int64_t fromBcd(std::uint32_t v, int digits) {
     return r;
 }
 
+// Each loaded program gets its own serial, so the monitor knows its layout.
+std::atomic<std::uint64_t> programSerials{0};
+
 } // namespace
 
 struct Cpu::Impl {
@@ -183,6 +187,7 @@ struct Cpu::Impl {
     std::int64_t cycleStartUs = 0;
     std::uint64_t executed = 0;
     bool timeRead = false; // the cycle used the time (TIME_TCK, an IEC timer timing)
+    const std::uint64_t serial = ++programSerials;
 
     // Block calls with parameters (callexec.h) and local data. The L stack
     // is not cleared: a block finds in its temporary variables whatever the
@@ -202,7 +207,7 @@ struct Cpu::Impl {
     void returnFrom(const Frame& f);
     bool compileDataBlock(Code& c, const Instruction& in, std::string& fault);
     void updateTimer(TimerState& t, std::int64_t nowUs) const;
-    void execute(Cpu& cpu, int entry);
+    void execute(Cpu& cpu, int entry, CycleSnapshot* watch = nullptr);
     std::int64_t assertValue(Cpu& cpu, const Operand& o, bool& isReal, float& real,
                              std::uint32_t& bits);
 
@@ -212,6 +217,9 @@ struct Cpu::Impl {
     std::unordered_set<int> fcWithParams;
     void compileAddressing(Code& c, const Instruction& in);
     void addIndirectSlots();
+    // Codes of the program's statements; the slots of indirect T/Z/FC
+    // instructions follow them.
+    std::size_t statementCount = 0;
     addrexec::Memory view(Cpu& cpu);
     std::string blockAt(int pc) const;
     // A fully qualified DB operand opens its block, as AUF DB n would.
@@ -477,6 +485,7 @@ void Cpu::Impl::compile(Cpu& cpu) {
     }
     fcEntries = fcEntry;
     fcWithParams = fcParams;
+    statementCount = code.size();
     addIndirectSlots();
 }
 
@@ -747,7 +756,14 @@ bool Cpu::runCycle() {
     const Impl* const ran = impl_.get();
     stw_ = StatusWord::fromWord(startStw_);
     inCycle_ = true;
-    impl_->execute(*this, impl_->entryOb1);
+    CycleSnapshot* const watch =
+        monitor_.enabled()
+            ? monitor_.begin(impl_->serial,
+                             [this] { return makeMonitorLayout(impl_->prog, impl_->serial); })
+            : nullptr;
+    impl_->execute(*this, impl_->entryOb1, watch);
+    if (watch)
+        monitor_.publish();
     inCycle_ = false;
     retired_.reset();
     const bool timeless = impl_.get() == ran && !impl_->timeRead &&
@@ -1027,6 +1043,12 @@ inline void compareResult(StatusWord& s, CmpKind k, int c) {
     s.fc = true;
 }
 
+// StatusWord::word(), inlined into the execution loop for program status.
+[[gnu::always_inline]] inline std::uint16_t stwBits(const StatusWord& s) {
+    return static_cast<std::uint16_t>(s.fc | s.rlo << 1 | s.sta << 2 | s.orb << 3 | s.os << 4 |
+                                      s.ov << 5 | s.cc0 << 6 | s.cc1 << 7 | s.br << 8);
+}
+
 inline std::uint32_t low16(std::uint32_t accu, std::uint32_t v) {
     return (accu & 0xFFFF0000u) | (v & 0xFFFFu);
 }
@@ -1162,7 +1184,7 @@ void Cpu::Impl::returnFrom(const Frame& f) {
     ib = f.ib;
 }
 
-void Cpu::Impl::execute(Cpu& cpu, int entry) {
+void Cpu::Impl::execute(Cpu& cpu, int entry, CycleSnapshot* watch) {
     StatusWord& s = cpu.stw_;
     std::uint32_t& a1 = cpu.accu1_;
     std::uint32_t& a2 = cpu.accu2_;
@@ -1180,9 +1202,23 @@ void Cpu::Impl::execute(Cpu& cpu, int entry) {
     lsz = localBytes[static_cast<size_t>(entry)];
     pb = nullptr;
     bindTop = ib = 0;
+    // Program status: each statement's state is recorded when the next one
+    // starts (or the block ends), in the slot of the statement that ran
+    // last; the spare slot at the end takes the state before the first.
+    if (watch && watch->status.size() != statementCount + 1) [[unlikely]]
+        watch = nullptr; // one slot per statement and the spare, or none
+    StatementStatus* const slots = watch ? watch->status.data() : nullptr;
+    StatementStatus* watched = watch ? &watch->status.back() : nullptr;
+    const std::uint64_t watchCycle = watch ? watch->cycle : 0;
 
     Code viaParam{}; // the instruction of a ParamNumber with its timer or counter
     for (;;) {
+        // The slot codes of an indirect instruction count as that
+        // instruction: its status is recorded when the program goes on.
+        if (slots && static_cast<std::size_t>(pc) < statementCount) [[unlikely]] {
+            Monitor::record(*watched, watchCycle, stwBits(s), a1, a2);
+            watched = slots + pc;
+        }
         const Code* kp = &k0[pc];
         if (++n >= checkAt) [[unlikely]] {
             checkAt = n + 1024;
@@ -2104,6 +2140,8 @@ void Cpu::Impl::execute(Cpu& cpu, int entry) {
             s.fc = false;
             if (depth == 0) {
                 executed = n;
+                if (watch)
+                    Monitor::record(*watched, watchCycle, stwBits(s), a1, a2);
                 return;
             }
             const Frame& f = frames[static_cast<size_t>(--depth)];
@@ -2410,6 +2448,8 @@ void Cpu::Impl::execute(Cpu& cpu, int entry) {
 
 fault : {
     executed = n;
+    if (watch)
+        Monitor::record(*watched, watchCycle, stwBits(s), a1, a2);
     const Instruction* in = source[static_cast<size_t>(pc)];
     cpu.addDiagnostic(
         {cpu.clock_.nowUs(), cause, prog.fileName, static_cast<int>(in->line), in->text, faultMsg});

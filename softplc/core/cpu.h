@@ -37,6 +37,7 @@
 // endless loop is caught with a simulated clock too.
 
 #include "force.h"
+#include "monitor.h"
 #include "program.h"
 
 #include <array>
@@ -233,6 +234,10 @@ public:
 
     Clock& clock() { return clock_; }
 
+    // Program status (monitor.h): switched on from any thread, recorded for
+    // OB 1 cycles, read with monitor().latest().
+    Monitor& monitor() { return monitor_; }
+
     struct Impl;
 
 private:
@@ -262,6 +267,7 @@ private:
     bool idleDetection_ = false;
     bool repeats_ = false;
     std::vector<ModifyJob> modify_; // written at the next checkpoint
+    Monitor monitor_;
 
     void changeMode(Mode m, StopCause cause);
     void warmRestart();

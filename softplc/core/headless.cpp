@@ -1,5 +1,6 @@
 #include "headless.h"
 
+#include "monitortext.h"
 #include "programfile.h"
 #include "symbols.h"
 
@@ -204,6 +205,11 @@ std::string usageText() {
            "                      beside the program: prog.awl -> prog.asc/.sdf/.csv/.io)\n"
            "  --clock-memory=N    clock memory in marker byte MB N (0 to 2047)\n"
            "  --vartable=FILE     panel: open this variable table (.vat) at the start\n"
+           "  --monitor           print the program status of the last cycle: each\n"
+           "                      statement's line, RLO, STA, ACCU 1 and 2 (hex), '-' when\n"
+           "                      it did not run\n"
+           "  --trigger=LINE      with --monitor: of the last cycle in which the statement\n"
+           "                      on LINE ran with RLO 1\n"
            "  --realtime          run on the real clock instead of the simulated one\n"
            "  --quiet             print only the requested values and errors\n"
            "exit status: 0 ok or STOP by SFC 46, 1 usage (also a --print of a data block\n"
@@ -243,6 +249,15 @@ std::optional<HeadlessOptions> parseCommandLine(const std::vector<std::string>& 
             o.realTime = true;
         } else if (a == "--quiet") {
             o.quiet = true;
+        } else if (a == "--monitor") {
+            o.monitor = true;
+        } else if (takeValue("--trigger")) {
+            if (!parseDecimal(value, 1000000000ULL, n) || n == 0) {
+                error = "--trigger needs a line number, not '" + value + "'";
+                return std::nullopt;
+            }
+            o.trigger = static_cast<std::uint32_t>(n);
+            o.monitor = true;
         } else if (a == "--run") {
             o.start = HeadlessOptions::Start::Run;
         } else if (a == "--runp") {
@@ -444,6 +459,8 @@ int runHeadlessText(const HeadlessOptions& options, std::string_view text, std::
         for (int i = 0; i < ref.width; ++i)
             cpu.inputs()[static_cast<size_t>(ref.offset + i)] =
                 static_cast<std::uint8_t>(v >> (8 * (ref.width - 1 - i)));
+    cpu.monitor().setEnabled(options.monitor);
+    cpu.monitor().setTrigger(options.trigger);
     cpu.setMode(Mode::Run);
 
     std::uint64_t ran = 0;
@@ -473,6 +490,14 @@ int runHeadlessText(const HeadlessOptions& options, std::string_view text, std::
         for (int i = 0; i < r.width; ++i)
             v = v << 8 | base[r.offset + i];
         out << r.text << "=16#" << hex(v, r.width) << "\n";
+    }
+    if (options.monitor) {
+        if (auto snap = cpu.monitor().latest())
+            out << monitorListing(*snap);
+        else
+            out << (options.trigger
+                        ? "no cycle ran line " + std::to_string(options.trigger) + " with RLO 1\n"
+                        : std::string("no cycle ran\n"));
     }
 
     int status = ExitOk;

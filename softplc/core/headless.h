@@ -56,9 +56,11 @@ struct HeadlessOptions {
     std::vector<MemoryRef> prints;
     std::vector<std::string> symbolFiles; // --symbols, in order
     bool quiet = false;
-    int clockMemoryByte = -1; // --clock-memory=N: marker byte N; -1 none
-    Forces forces;            // --force=E0.3=1 (repeatable), both front ends
-    std::string varTable;     // --vartable=FILE: the panel opens this variable table
+    int clockMemoryByte = -1;  // --clock-memory=N: marker byte N; -1 none
+    Forces forces;             // --force=E0.3=1 (repeatable), both front ends
+    std::string varTable;      // --vartable=FILE: the panel opens this variable table
+    bool monitor = false;      // --monitor: print the program status of the last cycle
+    std::uint32_t trigger = 0; // --trigger=N: ... of the last cycle line N ran with RLO 1
     // Windowed program only: the mode to start in (STOP unless --run or
     // --runp), the minimum time between cycle starts.
     enum class Start { Stop, Run, RunP } start = Start::Stop;

@@ -170,6 +170,9 @@ public:
     void setStateListener(std::function<void(Mode)> listener);
 
     Mode mode() const { return snapshot().mode; }
+    // Program status (monitor.h): any thread; the CPU publishes its cycles
+    // there without waiting for the reader.
+    Monitor& monitor() { return cpu_.monitor(); }
     const Options& options() const { return opt_; }
 
 signals:

@@ -4,6 +4,7 @@
 #include "datafolders.h"
 #include "panelsettings.h"
 #include "programloader.h"
+#include "programstatuswindow.h"
 #include "softplclink.h"
 #include "vartablewindow.h"
 
@@ -250,16 +251,25 @@ TfrmSoftPlc::TfrmSoftPlc(SoftPlc& plc, QWidget* parent) : QWidget(parent), plc_(
     btnReload->setGeometry(ClientWidth - 8 - 76, 8, 76, 26);
     connect(btnOpen, &QPushButton::clicked, this, &TfrmSoftPlc::OpenClick);
     connect(btnReload, &QPushButton::clicked, this, &TfrmSoftPlc::ReloadClick);
-    // Under "Open...": the variable table, also on Ctrl+T.
+    // The right column under "Open..." and "Reload": the program status
+    // (Ctrl+M, "monitor") and the variable table (Ctrl+T).
+    const int columnX = ClientWidth - 8 - 2 * 76 - 6, columnW = 2 * 76 + 6;
+    btnStatus = new QPushButton(QStringLiteral("Program status..."), this);
+    btnStatus->setGeometry(columnX, 37, columnW, 24);
+    btnStatus->setToolTip(
+        QStringLiteral("Show the program with the result of every line (Ctrl+M)"));
+    connect(btnStatus, &QPushButton::clicked, this, &TfrmSoftPlc::StatusClick);
+    auto* statusKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_M), this);
+    connect(statusKey, &QShortcut::activated, this, &TfrmSoftPlc::StatusClick);
     btnVarTable = new QPushButton(QStringLiteral("Variable table..."), this);
-    btnVarTable->setGeometry(ClientWidth - 8 - 110, 38, 110, 24);
+    btnVarTable->setGeometry(columnX, 62, columnW, 24);
     btnVarTable->setToolTip(QStringLiteral("Watch, modify and force addresses (Ctrl+T)"));
     connect(btnVarTable, &QPushButton::clicked, this, &TfrmSoftPlc::VarTableClick);
-    auto* varTableKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+T")), this);
+    auto* varTableKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
     connect(varTableKey, &QShortcut::activated, this, &TfrmSoftPlc::VarTableClick);
 
-    labCycle = label(x, 44, w - 110 - 4, 18, normal);
-    labLink = label(x, 64, w, 18, normal);
+    labCycle = label(x, 40, columnX - x - 6, 18, normal);
+    labLink = label(x, 65, columnX - x - 6, 18, normal);
     labLink->setTextFormat(Qt::PlainText);
 
     auto* diagCaption = label(x, IoRect.bottom() + 8, w, 18, bold);
@@ -318,6 +328,16 @@ TfrmSoftPlc::TfrmSoftPlc(SoftPlc& plc, QWidget* parent) : QWidget(parent), plc_(
 TfrmSoftPlc::~TfrmSoftPlc() {
     // The loader's workers post to this window's PLC: end them first.
     delete loader_;
+    delete frmStatus_;
+}
+
+void TfrmSoftPlc::StatusClick() {
+    if (!frmStatus_)
+        frmStatus_ = new TfrmProgramStatus(plc_);
+    frmStatus_->show();
+    frmStatus_->raise();
+    frmStatus_->activateWindow();
+    frmStatus_->refreshStatus();
 }
 
 void TfrmSoftPlc::closeEvent(QCloseEvent* e) {
@@ -349,7 +369,12 @@ void TfrmSoftPlc::setTrainer(bool connected) {
     else
         labLink->setText(
             QStringLiteral("Link: waiting for a trainer (%1)").arg(link_->socketPath()));
-    labLink->setToolTip(link_ ? link_->socketPath() : QString());
+    // The full text (with the socket path) as the tooltip; the line shows
+    // what fits beside the buttons.
+    linkText_ = labLink->text();
+    labLink->setToolTip(linkText_);
+    labLink->setText(
+        labLink->fontMetrics().elidedText(linkText_, Qt::ElideMiddle, labLink->width()));
 }
 
 void TfrmSoftPlc::TurnSwitch(KeySwitch to) {
@@ -506,7 +531,7 @@ QString TfrmSoftPlc::CycleText() const {
     return labCycle->text();
 }
 QString TfrmSoftPlc::LinkText() const {
-    return labLink->text();
+    return linkText_;
 }
 QString TfrmSoftPlc::ImageText() const {
     return QStringLiteral("EB0..15  ") + hexRow(shown_.inputs) + QStringLiteral("\nAB0..15  ") +

@@ -29,6 +29,7 @@ namespace softplc {
 
 class ProgramLoader;
 class TfrmVarTable;
+class TfrmProgramStatus;
 class SoftPlcLink;
 
 // The CPU's mode selector: a key turned to one of four positions, set by a
@@ -75,6 +76,8 @@ public:
     void ReloadClick();
     // Shows the variable table window (created at the first click).
     void VarTableClick();
+    // "Program status..." (Ctrl+T): shows the program status window.
+    void StatusClick();
     // Loads a file with the mnemonic set remembered for it (or the
     // command line's); `then` runs when the load ends.
     void LoadProgram(const QString& path, std::function<void(bool)> then = {});
@@ -95,6 +98,8 @@ public:
     QPushButton* ReloadButton() const { return btnReload; }
     QPushButton* VarTableButton() const { return btnVarTable; }
     TfrmVarTable* VarTable() const { return varTable_; }
+    QPushButton* StatusButton() const { return btnStatus; }
+    TfrmProgramStatus* StatusWindow() const { return frmStatus_; }
     QComboBox* MnemonicsBox() const { return cmbMnemonics; }
     QSpinBox* ClockMemoryBox() const { return spnClock; }
     QProgressBar* LoadBar() const { return barLoad; }
@@ -124,6 +129,8 @@ private:
     QPushButton* btnReload;
     QPushButton* btnVarTable;
     TfrmVarTable* varTable_ = nullptr;
+    QPushButton* btnStatus;
+    TfrmProgramStatus* frmStatus_ = nullptr; // made at the first click
     QComboBox* cmbMnemonics;
     QSpinBox* spnClock;
     QProgressBar* barLoad;
@@ -132,6 +139,7 @@ private:
     QLabel* labProgram;
     QLabel* labCycle;
     QLabel* labLink;
+    QString linkText_; // labLink's text before eliding
     QListWidget* lstDiag;
     QTimer* tmrRefresh;
     SoftPlc::Snapshot shown_;

@@ -38,6 +38,8 @@ private slots:
     void echoExampleWithPresetInputs();
     void selfCheckingExamples_data();
     void selfCheckingExamples();
+    void monitorListing_data();
+    void monitorListing();
     void binaryEndToEnd_data();
     void binaryEndToEnd();
 };
@@ -97,6 +99,12 @@ void TestSoftplcHeadless::commandLine_data() {
         << "--clock-memory needs a marker byte number from 0 to 2047, not '2048'";
     QTest::newRow("clock memory not a number") << "--headless --clock-memory=MB1 p.awl"
                                                << "--clock-memory needs a marker byte";
+    QTest::newRow("monitor") << "--headless --monitor p.awl"
+                             << "";
+    QTest::newRow("trigger not a line") << "--headless --trigger=L3 p.awl"
+                                        << "--trigger needs a line number, not 'L3'";
+    QTest::newRow("trigger line 0") << "--headless --trigger=0 p.awl"
+                                    << "--trigger needs a line number";
     QTest::newRow("clock memory in the last marker byte") << "--headless --clock-memory 2047 p.awl"
                                                           << "";
 }
@@ -311,6 +319,46 @@ void TestSoftplcHeadless::echoExampleWithPresetInputs() {
         qPrintable(out));
     // 60 cycles of 10 ms: the blinker has switched on after 0.5 s.
     QVERIFY2(out.contains("MB10=16#01"), qPrintable(out));
+}
+
+// --monitor prints each statement of the last cycle; a line the jump
+// skipped shows "-". --trigger picks the last cycle in which its line ran
+// with RLO 1.
+void TestSoftplcHeadless::monitorListing_data() {
+    QTest::addColumn<QString>("args");
+    QTest::addColumn<QString>("out");
+    const QString head = " line  statement          RLO STA  ACCU 1    ACCU 2\n";
+    QTest::newRow("jump taken") << "--cycles=1 --input=EB0=1"
+                                << head + "    1  U E 0.0              1   1  00000000  00000000\n"
+                                          "    2  SPB m1               1   1  00000000  00000000\n"
+                                          "    3  L 7                  -   -  -         -\n"
+                                          "    4  L 5                  1   1  00000005  00000000\n"
+                                          "    5  L MW 2               1   1  00000000  00000005\n"
+                                          "    6  + 1                  1   1  00000001  00000005\n"
+                                          "    7  T MW 2               1   1  00000001  00000005\n"
+                                          "    8  BE (end of block)    1   1  00000001  00000005\n";
+    QTest::newRow("no jump") << "--cycles=1"
+                             << head + "    1  U E 0.0              0   0  00000000  00000000\n"
+                                       "    2  SPB m1               1   1  00000000  00000000\n"
+                                       "    3  L 7                  1   1  00000007  00000000\n";
+    QTest::newRow("trigger hit every cycle")
+        << "--cycles=3 --input=EB0=1 --trigger=4"
+        << "    5  L MW 2               1   1  00000002  00000005\n";
+    QTest::newRow("trigger never hit") << "--cycles=3 --trigger=3 --input=EB0=1"
+                                       << "no cycle ran line 3 with RLO 1\n";
+}
+
+void TestSoftplcHeadless::monitorListing() {
+    QFETCH(QString, args);
+    QFETCH(QString, out);
+    std::string error;
+    auto o = parseCommandLine(split("--headless --quiet --monitor prog.awl " + args), error);
+    QVERIFY2(o.has_value(), error.c_str());
+    std::ostringstream so, se;
+    const char* program = "      U     E     0.0\n      SPB   m1\n      L     7\nm1:   L     5\n"
+                          "      L     MW 2\n      +     1\n      T     MW 2\n";
+    QCOMPARE(runHeadlessText(*o, program, so, se), int(ExitOk));
+    QVERIFY2(QString::fromStdString(so.str()).contains(out), so.str().c_str());
 }
 
 // Every self-checking example runs to CALL SFC 46, with the options its
