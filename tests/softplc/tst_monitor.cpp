@@ -174,6 +174,26 @@ private slots:
     }
 
     // A runtime error: the cycle up to the faulting statement is published.
+    // A timer and a counter addressed through a word run from slots behind
+    // the program's code; they count as their own statement, once per run.
+    void indirectTimerAndCounter() {
+        StlRig rig;
+        QVERIFY2(rig.start("L 3\nT MW 2\nU E 0.0\nL S5T#1S\nSE T [MW 2]\n"
+                           "ZV Z [MW 2]\nU T 3\n= A 4.0\nL Z 3\n"),
+                 qPrintable(rig.error));
+        rig.cpu.monitor().setEnabled(true);
+        rig.cpu.inputs()[0] = 1;
+        QVERIFY(rig.cpu.runCycle());
+        const auto snap = rig.cpu.monitor().latest();
+        QVERIFY(snap);
+        for (std::uint32_t line = 1; line <= 9; ++line) {
+            const StatementStatus* st = snap->atLine(line);
+            QVERIFY2(st, qPrintable(QString("line %1 not recorded").arg(line)));
+            QCOMPARE(int(st->runs), 1);
+        }
+        QCOMPARE(snap->atLine(9)->accu1, 1u); // Z 3 counted once
+    }
+
     void faultingCycle() {
         StlRig rig;
         QVERIFY(rig.start("L 5\nT MW 2\nL DBW 0\nL 7\n"));
