@@ -67,8 +67,12 @@ void drawShape(QPainter& p, const QRect& r, TColor fill) {
     p.fillRect(r.adjusted(1, 1, -1, -1), platform::toQColor(fill));
 }
 
+QString msNumber(std::int64_t us) {
+    return QString::number(double(us) / 1000.0, 'f', 3);
+}
+
 QString msText(std::int64_t us) {
-    return QString::number(double(us) / 1000.0, 'f', 3) + QStringLiteral(" ms");
+    return msNumber(us) + QStringLiteral(" ms");
 }
 
 QString hexRow(const SoftPlc::LinkImage& img) {
@@ -482,8 +486,8 @@ void TfrmSoftPlc::refresh() {
         s.stats.cycles == 0
             ? QStringLiteral("Cycle time: no cycle yet (minimum %1)")
                   .arg(msText(plc_.options().minCycleUs))
-            : QStringLiteral("Cycle time: last %1   min %2   max %3")
-                  .arg(msText(s.stats.lastUs), msText(s.stats.minUs), msText(s.stats.maxUs));
+            : QStringLiteral("Cycle time: last %1  min %2  max %3 ms")
+                  .arg(msNumber(s.stats.lastUs), msNumber(s.stats.minUs), msNumber(s.stats.maxUs));
     if (labCycle->text() != cycle)
         labCycle->setText(cycle);
     if (!shownOnce_ || s.inputs != shown_.inputs || s.outputs != shown_.outputs)

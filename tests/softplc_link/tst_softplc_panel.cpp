@@ -249,7 +249,7 @@ void TestSoftPlcPanel::cycleTimeImageAndLink() {
     m.plc->writeInputs(4, in);
     m.step(3);
     w.refresh();
-    QCOMPARE(w.CycleText(), QString("Cycle time: last 3.000 ms   min 2.000 ms   max 3.000 ms"));
+    QCOMPARE(w.CycleText(), QString("Cycle time: last 3.000  min 2.000  max 3.000 ms"));
     QCOMPARE(w.ImageText(), QString("EB0..15  00 00 00 00 C3 00 00 00 00 00 00 00 00 00 00 00\n"
                                     "AB0..15  00 00 00 00 00 00 00 00 00 00 00 00 C3 00 00 00"));
 
