@@ -23,6 +23,9 @@ bool isIdentChar(char c);
 // The line up to a // comment (outside '...' character constants).
 std::string_view stripComment(std::string_view line);
 
+// `s` without the spaces and tabs at either end.
+std::string_view trimBlanks(std::string_view s);
+
 // True when the bytes look like UTF-16 rather than an 8-bit text: a UTF-16
 // byte order mark (FF FE or FE FF), or NUL bytes in most of the even or
 // most of the odd positions near the start, as ASCII text saved as UTF-16

@@ -2,28 +2,13 @@
 // from the CPU, modify jobs and force sets built from the rows.
 
 #include "vartable.h"
+#include "sourcetext.h"
 
 #include <algorithm>
 
 namespace softplc {
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
-std::string upper(std::string_view s) {
-    std::string u(s);
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return u;
-}
 
 int widthOf(OperandKind k) {
     return k == OperandKind::Word ? 2 : k == OperandKind::Dword ? 4 : 1;
@@ -62,7 +47,7 @@ void resolveDb(std::string_view text, const VarContext& ctx, VarTarget& t) {
     std::string error;
     const std::size_t dot = text.find('.');
     const std::string member =
-        upper(trim(text.substr(dot == std::string_view::npos ? 0 : dot + 1)));
+        upper(trimBlanks(text.substr(dot == std::string_view::npos ? 0 : dot + 1)));
     const bool symbolic = dot != std::string_view::npos &&
                           !(member.size() >= 3 && member.rfind("DB", 0) == 0 &&
                             std::string_view("XBWD").find(member[2]) != std::string_view::npos);
@@ -121,7 +106,7 @@ const char* varFormatName(VarFormat f) {
 }
 
 std::optional<VarFormat> varFormatFromName(std::string_view name) {
-    const std::string u = upper(trim(name));
+    const std::string u = upper(trimBlanks(name));
     for (int i = 0; i <= static_cast<int>(VarFormat::Counter); ++i)
         if (u == varFormatName(static_cast<VarFormat>(i)))
             return static_cast<VarFormat>(i);
@@ -170,7 +155,7 @@ std::string absoluteText(const Operand& o, Mnemonics set) {
 
 VarTarget resolveRow(const VarRow& row, const VarContext& ctx) {
     VarTarget t;
-    const std::string_view a = trim(row.address);
+    const std::string_view a = trimBlanks(row.address);
     if (a.empty()) {
         t.error = "no address";
         return t;
@@ -188,7 +173,7 @@ VarTarget resolveRow(const VarRow& row, const VarContext& ctx) {
             t.needsProgram = true;
             return t;
         }
-        const std::string_view rest = trim(a.substr(close + 1));
+        const std::string_view rest = trimBlanks(a.substr(close + 1));
         if (!rest.empty()) {
             if (rest.front() != '.' || sym->blockKind != "DB") {
                 t.error = "only a data block's symbol takes a member after a dot, such as "
@@ -336,10 +321,11 @@ std::vector<Cpu::ModifyJob> modifyJobs(const std::vector<VarRow>& rows, const Va
                                        std::vector<std::string>& refused) {
     std::vector<Cpu::ModifyJob> jobs;
     for (const VarRow& r : rows) {
-        if (trim(r.modify).empty())
+        if (trimBlanks(r.modify).empty())
             continue;
         const VarTarget t = resolveRow(r, ctx);
-        const std::string name = t.absolute.empty() ? std::string(trim(r.address)) : t.absolute;
+        const std::string name =
+            t.absolute.empty() ? std::string(trimBlanks(r.address)) : t.absolute;
         if (!t.ok()) {
             refused.push_back(name + ": " + t.error);
             continue;
@@ -396,11 +382,12 @@ bool forcesFromRows(const std::vector<VarRow>& rows, const VarContext& ctx, Forc
     bool any = false;
     const std::size_t before = refused.size();
     for (const VarRow& r : rows) {
-        if (trim(r.modify).empty())
+        if (trimBlanks(r.modify).empty())
             continue;
         any = true;
         const VarTarget t = resolveRow(r, ctx);
-        const std::string name = t.absolute.empty() ? std::string(trim(r.address)) : t.absolute;
+        const std::string name =
+            t.absolute.empty() ? std::string(trimBlanks(r.address)) : t.absolute;
         if (!t.ok()) {
             refused.push_back(name + ": " + t.error);
             continue;

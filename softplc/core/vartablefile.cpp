@@ -2,6 +2,7 @@
 // with tab-separated fields; "//" comment lines. A bad line refuses the
 // whole file with its line number.
 
+#include "sourcetext.h"
 #include "vartable.h"
 
 #include <cerrno>
@@ -16,14 +17,6 @@ namespace {
 
 constexpr int Version = 1;
 constexpr std::size_t MaxLineBytes = 4096;
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
 
 struct Failed {
     int line;
@@ -57,7 +50,7 @@ VarRow readRow(std::string_view l, int no) {
             break;
         start = tab + 1;
     }
-    while (f.size() > 1 && trim(f.back()).empty())
+    while (f.size() > 1 && trimBlanks(f.back()).empty())
         f.pop_back();
     if (f.size() > 4)
         throw Failed{no, "expected at most 4 fields separated by tabs (address, format, modify "
@@ -69,18 +62,18 @@ VarRow readRow(std::string_view l, int no) {
                 throw Failed{no, "a control character in a field"};
     f.resize(4);
     VarRow r;
-    r.address = std::string(trim(f[0]));
+    r.address = std::string(trimBlanks(f[0]));
     if (r.address.empty())
         throw Failed{no, "no address"};
-    if (!trim(f[1]).empty()) {
+    if (!trimBlanks(f[1]).empty()) {
         const auto fmt = varFormatFromName(f[1]);
         if (!fmt)
-            throw Failed{no, "unknown format '" + std::string(trim(f[1])) +
+            throw Failed{no, "unknown format '" + std::string(trimBlanks(f[1])) +
                                  "' (BOOL, BIN, HEX, DEC, CHAR, REAL, S5TIME, TIME, COUNTER)"};
         r.format = *fmt;
     }
-    r.modify = std::string(trim(f[2]));
-    r.comment = std::string(trim(f[3]));
+    r.modify = std::string(trimBlanks(f[2]));
+    r.comment = std::string(trimBlanks(f[3]));
     // What can be checked without the program is checked now: the address
     // (unless it needs a symbol or a data block), its format and the value.
     const VarTarget t = resolveRow(r, VarContext{});
@@ -100,7 +93,7 @@ std::string clean(const std::string& s) {
     for (char& c : out)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = ' ';
-    return std::string(trim(out));
+    return std::string(trimBlanks(out));
 }
 
 } // namespace
@@ -131,7 +124,7 @@ std::optional<VarTableError> readVarTable(std::string_view text, std::string_vie
             if (l.size() > MaxLineBytes)
                 throw Failed{no,
                              "the line is longer than " + std::to_string(MaxLineBytes) + " bytes"};
-            const std::string_view t = trim(l);
+            const std::string_view t = trimBlanks(l);
             if (t.empty() || t.substr(0, 2) == "//")
                 continue;
             if (!header) {

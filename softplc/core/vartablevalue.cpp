@@ -1,6 +1,7 @@
 // The variable table's values: raw bytes shown in a display format, and
 // modify values read back in the same format.
 
+#include "sourcetext.h"
 #include "vartable.h"
 
 #include <bit>
@@ -23,22 +24,6 @@ int bitsOf(OperandKind k) {
     default:
         return 16; // words, timers, counters
     }
-}
-
-std::string upper(std::string_view s) {
-    std::string u(s);
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return u;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
 }
 
 std::string hexDigits(std::uint32_t v, int digits) {
@@ -205,7 +190,7 @@ std::optional<std::uint32_t> parseModifyValue(std::string_view text, OperandKind
     const std::uint64_t max = bits == 32 ? 0xFFFFFFFFull : (1ull << bits) - 1;
     if (format == VarFormat::Auto)
         format = formatsFor(kind).front();
-    const std::string_view t = trim(text);
+    const std::string_view t = trimBlanks(text);
     const std::string u = upper(t);
     const std::string width = bits == 1    ? "a bit"
                               : bits == 8  ? "a byte"
