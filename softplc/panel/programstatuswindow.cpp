@@ -141,7 +141,7 @@ TfrmProgramStatus::TfrmProgramStatus(SoftPlc& plc, QWidget* parent)
             refreshStatus();
     });
     connect(spnTrigger, &QSpinBox::valueChanged, this,
-            [this](int line) { plc_.monitor().setTrigger(std::uint32_t(line)); });
+            [this](int line) { plc_.setMonitoring(isVisible(), std::uint32_t(line)); });
     connect(cmbBlock, &QComboBox::activated, this, [this](int i) {
         const int row = RowOfLine(cmbBlock->itemData(i).toInt());
         if (row >= 0) {
@@ -156,20 +156,17 @@ TfrmProgramStatus::TfrmProgramStatus(SoftPlc& plc, QWidget* parent)
 }
 
 TfrmProgramStatus::~TfrmProgramStatus() {
-    plc_.monitor().setEnabled(false);
-    plc_.monitor().setTrigger(0);
+    plc_.setMonitoring(false, 0);
 }
 
 void TfrmProgramStatus::showEvent(QShowEvent* e) {
-    plc_.monitor().setTrigger(std::uint32_t(spnTrigger->value()));
-    plc_.monitor().setEnabled(true);
+    plc_.setMonitoring(true, std::uint32_t(spnTrigger->value()));
     tmrStatus->start();
     QWidget::showEvent(e);
 }
 
 void TfrmProgramStatus::hideEvent(QHideEvent* e) {
-    plc_.monitor().setEnabled(false);
-    plc_.monitor().setTrigger(0);
+    plc_.setMonitoring(false, 0);
     tmrStatus->stop();
     QWidget::hideEvent(e);
 }

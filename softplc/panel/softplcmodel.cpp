@@ -456,4 +456,16 @@ bool SoftPlc::reload() {
     return loadFile(chosen_);
 }
 
+void SoftPlc::setMonitoring(bool on, std::uint32_t triggerLine) {
+    cpu_.monitor().setTrigger(triggerLine);
+    cpu_.monitor().setEnabled(on);
+    if (on)
+        post([] {}); // a command ends a rest; the cycle after it is monitored
+}
+
+bool SoftPlc::resting() const {
+    std::lock_guard l(cmdMutex_);
+    return resting_;
+}
+
 } // namespace softplc

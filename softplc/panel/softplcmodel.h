@@ -173,6 +173,11 @@ public:
     // Program status (monitor.h): any thread; the CPU publishes its cycles
     // there without waiting for the reader.
     Monitor& monitor() { return cpu_.monitor(); }
+    // Program status on (with a trigger line, 0 none) or off. Switching it
+    // on also wakes a resting CPU for one cycle, so there is a cycle to show.
+    void setMonitoring(bool on, std::uint32_t triggerLine);
+    // The CPU's thread sleeps through repeating cycles (see threadMain).
+    bool resting() const;
     const Options& options() const { return opt_; }
 
 signals:
@@ -209,7 +214,7 @@ private:
     std::mutex listenerMutex_;
     std::function<void(Mode)> listener_;
 
-    std::mutex cmdMutex_;
+    mutable std::mutex cmdMutex_;
     std::condition_variable cmdCv_;
     std::deque<Command> commands_;
     bool quit_ = false;

@@ -480,6 +480,27 @@ private slots:
         QVERIFY(p.waitForFinished(20000));
     }
 
+    // The program status asked for while the CPU rests gets a cycle to
+    // show: switching monitoring on wakes the CPU for one cycle.
+    void restingCpuMonitorsWhenAsked() {
+        softplc::SteadyClock clock;
+        softplc::SoftPlc::Options o;
+        o.minCycleUs = 2'000;
+        softplc::SoftPlc plc(clock, o, softplc::SoftPlc::Pacing::Thread);
+        plc.start();
+        QVERIFY(plc.loadFile(files_->write("rest.awl", "ORGANIZATION_BLOCK OB 1\nBEGIN\n"
+                                                       "L EB 3\nT AB 11\n"
+                                                       "END_ORGANIZATION_BLOCK\n")));
+        plc.setSwitch(KeySwitch::Run);
+        QTRY_VERIFY_WITH_TIMEOUT(plc.resting(), 20000);
+        QVERIFY(!plc.monitor().latest());
+        plc.setMonitoring(true, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(plc.monitor().latest() != nullptr, 20000);
+        QVERIFY(plc.monitor().latest()->atLine(3));
+        QTRY_VERIFY_WITH_TIMEOUT(plc.resting(), 20000); // and rests again
+        plc.stop();
+    }
+
     // A signal ends the program at any point of its start-up, also while a
     // large program is still loading or when the program is a pipe, and
     // leaves no socket behind.
