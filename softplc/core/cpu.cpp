@@ -2485,7 +2485,8 @@ std::uint64_t Cpu::stateFingerprint() const {
             mix(w);
         }
         std::uint64_t tail = 0;
-        std::memcpy(&tail, p + i, n - i);
+        if (i < n) // p may be null when n is 0
+            std::memcpy(&tail, p + i, n - i);
         mix(tail ^ (n << 56));
     };
     const std::size_t clock = clockByte_ < 0 ? mem_.size() : std::size_t(MarkerBase + clockByte_);

@@ -283,9 +283,11 @@ std::string pointerText(std::uint32_t p, bool english) {
     if ((p & 0x00F80000u) == 0 && (p & 0x78000000u) == 0) {
         if ((p & CrossArea) == 0)
             return "P#" + bb;
-        static const char* de[] = {"P", "E", "A", "M", "DBX", "DIX", "V", "L"};
-        static const char* en[] = {"P", "I", "Q", "M", "DBX", "DIX", "V", "L"};
-        return std::string("P#") + (english ? en : de)[(p >> 24) & 7] + " " + bb;
+        // Area names by code, German then English mnemonics.
+        static constexpr const char* names[2][8] = {{"P", "E", "A", "M", "DBX", "DIX", "V", "L"},
+                                                    {"P", "I", "Q", "M", "DBX", "DIX", "V", "L"}};
+        const char* area = names[english ? 1 : 0][(p >> 24) & 7];
+        return "P#" + std::string(area) + " " + bb;
     }
     char buf[24];
     std::snprintf(buf, sizeof buf, "DW#16#%08X", static_cast<unsigned>(p));
