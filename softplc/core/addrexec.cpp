@@ -160,7 +160,8 @@ bool number(const Memory& m, const IndirectRef& ref, std::uint32_t& n, std::stri
     return true;
 }
 
-bool blockMove(const Memory& m, const CallSpec& call, std::uint16_t& retCode, std::string& error) {
+bool blockMove(const Memory& m, const CallBinding& call, std::uint16_t& retCode,
+               std::string& error) {
     const Operand& retVal = call.args[1].actual;
     std::uint8_t* ret = operand(m, retVal, 2, error);
     if (!ret) {

@@ -45,6 +45,6 @@ bool number(const Memory& m, const IndirectRef& ref, std::uint32_t& n, std::stri
 
 // CALL SFC 20/21: copies and writes RET_VAL (also into `ret`); false with
 // `error` when RET_VAL itself cannot be written.
-bool blockMove(const Memory& m, const CallSpec& call, std::uint16_t& ret, std::string& error);
+bool blockMove(const Memory& m, const CallBinding& call, std::uint16_t& ret, std::string& error);
 
 } // namespace softplc::addrexec

@@ -32,11 +32,11 @@ int sfcNumber(std::string_view head) {
     return u == "SFC20" ? 20 : u == "SFC21" ? 21 : 0;
 }
 
-std::shared_ptr<CallSpec>
+std::shared_ptr<CallBinding>
 bind(int number, int line, int headColumn, const std::vector<CallArg>& args, bool english,
      const std::function<Operand(std::string_view text, int line, int column, bool input)>&
          operand) {
-    auto call = std::make_shared<CallSpec>();
+    auto call = std::make_shared<CallBinding>();
     call->kind = CallKind::Sfc;
     call->number = number;
     const std::string name = "SFC " + std::to_string(number);

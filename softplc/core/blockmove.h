@@ -27,10 +27,10 @@ namespace softplc::blockmove {
 // "SFC 20", "SFC21" -> 20/21; 0 for any other head.
 int sfcNumber(std::string_view head);
 
-// The CallSpec of CALL SFC 20/21 with its three parameters (args in the
+// The CallBinding of CALL SFC 20/21 with its three parameters (args in the
 // order above); `operand` decodes a non-pointer actual as `L`/`T` would.
 // Throws IfaceError with line and column.
-std::shared_ptr<CallSpec> bind(
+std::shared_ptr<CallBinding> bind(
     int number, int line, int headColumn, const std::vector<CallArg>& args, bool english,
     const std::function<Operand(std::string_view text, int line, int column, bool input)>& operand);
 

@@ -167,9 +167,9 @@ bool resolveBlockVariable(const BlockInterface& iface, BlockKind kind, std::stri
     return true;
 }
 
-std::shared_ptr<CallSpec> bindCall(std::string_view head, int line, int headColumn,
-                                   const std::vector<CallArg>& args, const CallContext& ctx) {
-    auto call = std::make_shared<CallSpec>();
+std::shared_ptr<CallBinding> bindCall(std::string_view head, int line, int headColumn,
+                                      const std::vector<CallArg>& args, const CallContext& ctx) {
+    auto call = std::make_shared<CallBinding>();
     const std::string u = upperOf(trimmed(head));
     const BlockInterface* callee = nullptr;
     std::string calleeName;

@@ -37,8 +37,8 @@ bool resolveBlockVariable(const BlockInterface& iface, BlockKind kind, std::stri
                           Operand& out, std::string& error,
                           const std::function<const BlockInterface*(int fb)>& fbInterface = {});
 
-// The CallSpec of `CALL <head> (<args>)`; throws IfaceError.
-std::shared_ptr<CallSpec> bindCall(std::string_view head, int line, int headColumn,
-                                   const std::vector<CallArg>& args, const CallContext& ctx);
+// The CallBinding of `CALL <head> (<args>)`; throws IfaceError.
+std::shared_ptr<CallBinding> bindCall(std::string_view head, int line, int headColumn,
+                                      const std::vector<CallArg>& args, const CallContext& ctx);
 
 } // namespace softplc

@@ -8,22 +8,22 @@ namespace softplc::callexec {
 
 bool compileSite(CallSite& site, const Instruction& in, const FixedResolver& fixed,
                  const DataBlockMemory& dbm, std::string& error) {
-    const CallSpec& spec = *in.call;
-    site.spec = &spec;
+    const CallBinding& call = *in.call;
+    site.binding = &call;
     site.source = &in;
-    if (spec.kind == CallKind::Fb || spec.kind == CallKind::Sfb) {
-        site.instDb = dbm.indexOf(spec.instanceDb);
+    if (call.kind == CallKind::Fb || call.kind == CallKind::Sfb) {
+        site.instDb = dbm.indexOf(call.instanceDb);
         if (site.instDb < 0) {
-            error = dbexec::notLoaded(spec.instanceDb, in.opd.text);
+            error = dbexec::notLoaded(call.instanceDb, in.opd.text);
             return false;
         }
-        if (dbm.at(site.instDb).length < spec.instanceBytes) {
-            error = "DB " + std::to_string(spec.instanceDb) + " is shorter than the instance data";
+        if (dbm.at(site.instDb).length < call.instanceBytes) {
+            error = "DB " + std::to_string(call.instanceDb) + " is shorter than the instance data";
             return false;
         }
     }
-    site.args.reserve(spec.args.size());
-    for (const CallArgument& a : spec.args) {
+    site.args.reserve(call.args.size());
+    for (const CallArgument& a : call.args) {
         ActualRef r;
         const Operand& o = a.actual;
         r.section = a.section;

@@ -50,7 +50,7 @@ struct ActualRef {
 };
 
 struct CallSite {
-    const CallSpec* spec = nullptr;
+    const CallBinding* binding = nullptr;
     const Instruction* source = nullptr;
     int entry = -1; // code index of the called FC or FB
     std::uint32_t localBytes = 0;

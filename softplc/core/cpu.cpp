@@ -455,7 +455,7 @@ void Cpu::Impl::compile(Cpu& cpu) {
                 fault(c, std::move(msg));
                 continue;
             }
-            const CallSpec& sp = *in.call;
+            const CallBinding& sp = *in.call;
             if (sp.kind == CallKind::Fc || sp.kind == CallKind::Fb ||
                 (sp.kind == CallKind::Multi && !sp.multiSfb)) {
                 const auto& entryMap = sp.kind == CallKind::Fc ? fcEntry : fbEntry;
@@ -1062,7 +1062,7 @@ bool Cpu::Impl::callBlock(Cpu& cpu, const Code& k, int& pc, int& depth, int& nes
                           std::string& faultMsg) {
     StatusWord& s = cpu.stw_;
     callexec::CallSite& cs = sites[static_cast<size_t>(k.imm)];
-    const CallSpec& sp = *cs.spec;
+    const CallBinding& sp = *cs.binding;
     s.orb = false;
     s.sta = true;
     s.fc = false;

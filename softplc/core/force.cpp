@@ -98,14 +98,14 @@ bool Forces::clear(std::string_view address, std::string* why) {
     return had;
 }
 
-bool parseForceSpec(std::string_view spec, Forces& into, std::string* why) {
-    const std::size_t eq = spec.find('=');
+bool parseForceJob(std::string_view job, Forces& into, std::string* why) {
+    const std::size_t eq = job.find('=');
     if (eq == std::string_view::npos) {
         if (why)
-            *why = "expected ADDRESS=VALUE, not '" + std::string(spec) + "'";
+            *why = "expected ADDRESS=VALUE, not '" + std::string(job) + "'";
         return false;
     }
-    std::string_view v = spec.substr(eq + 1);
+    std::string_view v = job.substr(eq + 1);
     while (!v.empty() && v.front() == ' ')
         v.remove_prefix(1);
     int base = 10;
@@ -131,11 +131,11 @@ bool parseForceSpec(std::string_view spec, Forces& into, std::string* why) {
     }
     if (!ok || value > 0xFFFFFFFFull) {
         if (why)
-            *why = "'" + std::string(spec.substr(eq + 1)) +
+            *why = "'" + std::string(job.substr(eq + 1)) +
                    "' is not a value (decimal, 16#hex or 2#binary)";
         return false;
     }
-    return into.set(spec.substr(0, eq), static_cast<std::uint32_t>(value), why);
+    return into.set(job.substr(0, eq), static_cast<std::uint32_t>(value), why);
 }
 
 } // namespace softplc

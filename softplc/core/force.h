@@ -39,6 +39,6 @@ struct Forces {
 
 // "E0.3=1", "AB4=16#FF", "EW 2=300": an address and a value, as the
 // headless runner's --force takes them.
-bool parseForceSpec(std::string_view spec, Forces& into, std::string* why);
+bool parseForceJob(std::string_view job, Forces& into, std::string* why);
 
 } // namespace softplc

@@ -310,7 +310,7 @@ std::optional<HeadlessOptions> parseCommandLine(const std::vector<std::string>& 
             o.presets.emplace_back(*ref, v);
         } else if (takeValue("--force")) {
             std::string why;
-            if (!parseForceSpec(value, o.forces, &why)) {
+            if (!parseForceJob(value, o.forces, &why)) {
                 error = "--force: " + why;
                 return std::nullopt;
             }

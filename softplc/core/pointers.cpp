@@ -2,6 +2,7 @@
 // and the run-time address arithmetic (pointers.h).
 
 #include "pointers.h"
+#include "sourcetext.h"
 
 #include <cctype>
 #include <cstdio>
@@ -10,27 +11,8 @@ namespace softplc::ptr {
 
 namespace {
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-std::string upperOf(std::string_view s) {
-    std::string u(s);
-    for (char& c : u)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return u;
-}
-
 bool number(std::string_view s, std::uint32_t max, std::uint32_t& out) {
-    s = trimmed(s);
+    s = trimBlanks(s);
     if (s.empty() || s.size() > 10)
         return false;
     std::uint64_t v = 0;
@@ -47,7 +29,7 @@ bool number(std::string_view s, std::uint32_t max, std::uint32_t& out) {
 
 // "10.0" -> byte * 8 + bit, byte at most maxByte.
 bool byteBit(std::string_view s, std::uint32_t maxByte, std::uint32_t& out) {
-    s = trimmed(s);
+    s = trimBlanks(s);
     const size_t dot = s.find('.');
     std::uint32_t byte = 0, bit = 0;
     if (dot == std::string_view::npos || !number(s.substr(0, dot), maxByte, byte) ||
@@ -59,11 +41,11 @@ bool byteBit(std::string_view s, std::uint32_t maxByte, std::uint32_t& out) {
 
 // Splits "M 10.0" / "M10.0" into letters and the rest.
 std::pair<std::string, std::string_view> letters(std::string_view s) {
-    s = trimmed(s);
+    s = trimBlanks(s);
     size_t n = 0;
     while (n < s.size() && std::isalpha(static_cast<unsigned char>(s[n])))
         ++n;
-    return {upperOf(s.substr(0, n)), trimmed(s.substr(n))};
+    return {upper(s.substr(0, n)), trimBlanks(s.substr(n))};
 }
 
 int crossCode(const std::string& p, bool english) {
@@ -144,7 +126,7 @@ bool parsePointer(std::string_view body, bool english, std::uint32_t& out, std::
 }
 
 const AnyType* anyType(std::string_view name) {
-    const std::string u = upperOf(name);
+    const std::string u = upper(name);
     for (const AnyType& t : anyTypes)
         if (u == t.name)
             return &t;
@@ -152,32 +134,33 @@ const AnyType* anyType(std::string_view name) {
 }
 
 bool parseAny(std::string_view text, bool english, Operand& out, std::string& error) {
-    std::string_view t = trimmed(text);
-    if (t.size() < 2 || upperOf(t.substr(0, 2)) != "P#")
+    std::string_view t = trimBlanks(text);
+    if (t.size() < 2 || upper(t.substr(0, 2)) != "P#")
         return false;
-    t = trimmed(t.substr(2));
+    t = trimBlanks(t.substr(2));
     // Address, then the type word, then the count.
     const size_t lastGap = t.find_last_of(" \t");
     const std::string_view countText = lastGap == std::string_view::npos ? "" : t.substr(lastGap);
-    std::string_view head = trimmed(t.substr(0, lastGap == std::string_view::npos ? 0 : lastGap));
+    std::string_view head =
+        trimBlanks(t.substr(0, lastGap == std::string_view::npos ? 0 : lastGap));
     const size_t typeGap = head.find_last_of(" \t");
     const std::string_view typeText =
         typeGap == std::string_view::npos ? std::string_view() : head.substr(typeGap + 1);
-    std::string_view address =
-        trimmed(typeGap == std::string_view::npos ? std::string_view() : head.substr(0, typeGap));
+    std::string_view address = trimBlanks(
+        typeGap == std::string_view::npos ? std::string_view() : head.substr(0, typeGap));
     const AnyType* type = anyType(typeText);
     std::uint32_t count = 0;
     const char* form = "expected an ANY pointer such as P#DB5.DBX 2.0 BYTE 10 or P#M 10.0 WORD 2";
     if (!type || !number(countText, 65535, count) || count == 0) {
         error = form;
-        if (!typeText.empty() && !type && upperOf(typeText) == "BOOL")
+        if (!typeText.empty() && !type && upper(typeText) == "BOOL")
             error = "ANY pointers of type BOOL are not supported; use BYTE, CHAR, WORD, INT, "
                     "DWORD, DINT, REAL or TIME";
         return false;
     }
     Area area = Area::None;
     std::uint16_t block = 0;
-    if (upperOf(address.substr(0, 2)) == "DB" && address.size() > 2 &&
+    if (upper(address.substr(0, 2)) == "DB" && address.size() > 2 &&
         std::isdigit(static_cast<unsigned char>(address[2]))) {
         const size_t dot = address.find('.');
         std::uint32_t db = 0;
@@ -215,15 +198,15 @@ bool parseAny(std::string_view text, bool english, Operand& out, std::string& er
     out.bit = static_cast<std::uint8_t>(addr & 7);
     out.value = static_cast<std::int32_t>(count * type->bytes);
     out.width = type->code;
-    out.text = std::string(trimmed(text));
+    out.text = std::string(trimBlanks(text));
     return true;
 }
 
 bool parseIndirect(std::string_view prefix, std::string_view inside, bool english, IndirectRef& out,
                    std::string& pointerText, std::string& error) {
-    const std::string p = upperOf(trimmed(prefix));
-    const std::string_view in = trimmed(inside);
-    const std::string u = upperOf(in);
+    const std::string p = upper(trimBlanks(prefix));
+    const std::string_view in = trimBlanks(inside);
+    const std::string u = upper(in);
     out = IndirectRef{};
     const bool viaAr = u.rfind("AR1", 0) == 0 || u.rfind("AR2", 0) == 0;
     if (viaAr) {
@@ -231,9 +214,9 @@ bool parseIndirect(std::string_view prefix, std::string_view inside, bool englis
         const size_t comma = in.find(',');
         std::uint32_t disp = 0;
         const std::string_view d =
-            comma == std::string_view::npos ? "" : trimmed(in.substr(comma + 1));
-        if (comma == std::string_view::npos || !trimmed(in.substr(3, comma - 3)).empty() ||
-            upperOf(d.substr(0, 2)) != "P#" || !byteBit(d.substr(2), 8191, disp)) {
+            comma == std::string_view::npos ? "" : trimBlanks(in.substr(comma + 1));
+        if (comma == std::string_view::npos || !trimBlanks(in.substr(3, comma - 3)).empty() ||
+            upper(d.substr(0, 2)) != "P#" || !byteBit(d.substr(2), 8191, disp)) {
             error = "expected [AR1, P#byte.bit] or [AR2, P#byte.bit] (offset P#0.0 to P#8191.7)";
             return false;
         }

@@ -347,7 +347,7 @@ struct CallArgument {
 
 enum class CallKind : std::uint8_t { Fc, Fb, Multi, Sfb, Sfc };
 
-struct CallSpec {
+struct CallBinding {
     CallKind kind = CallKind::Fc;
     int number = 0;                // FC, FB, SFB or SFC number (Multi: the FB or SFB)
     bool multiSfb = false;         // Multi: the static variable is an SFB
@@ -366,8 +366,8 @@ struct Instruction {
     std::string label;        // jumps: label name as written
     std::uint32_t line = 0;
     std::uint32_t column = 0;
-    std::string text;                     // the statement as written, trimmed
-    std::shared_ptr<const CallSpec> call; // CallBlock, SfcBlock
+    std::string text;                        // the statement as written, trimmed
+    std::shared_ptr<const CallBinding> call; // CallBlock, SfcBlock
 };
 
 enum class BlockKind : std::uint8_t { OB, FC, FB };

@@ -20,7 +20,7 @@ private slots:
 };
 
 void TestForce::specs_data() {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("job");
     QTest::addColumn<QString>("error");   // empty: accepted
     QTest::addColumn<QString>("inputs");  // forced input bytes 0..1: "mask/value mask/value"
     QTest::addColumn<QString>("outputs"); // likewise for AB 4..5
@@ -75,13 +75,13 @@ void TestForce::specs_data() {
 }
 
 void TestForce::specs() {
-    QFETCH(QString, spec);
+    QFETCH(QString, job);
     QFETCH(QString, error);
     QFETCH(QString, inputs);
     QFETCH(QString, outputs);
     Forces f;
     std::string why;
-    const bool ok = parseForceSpec(spec.toStdString(), f, &why);
+    const bool ok = parseForceJob(job.toStdString(), f, &why);
     QCOMPARE(ok, error.isEmpty());
     if (!ok) {
         QVERIFY2(QString::fromStdString(why).contains(error), why.c_str());
@@ -100,7 +100,7 @@ void TestForce::specs() {
 // trainer sees forced outputs whatever the program wrote; the other bits
 // of a forced byte keep working.
 void TestForce::forcedSignals_data() {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("job");
     QTest::addColumn<int>("eb0"); // the trainer's input byte
     QTest::addColumn<int>("ab4"); // published AB 4 (program: AB 4 := EB 0, A 4.7 := 1)
     QTest::newRow("no force") << "" << 0x01 << 0x81;
@@ -111,14 +111,14 @@ void TestForce::forcedSignals_data() {
 }
 
 void TestForce::forcedSignals() {
-    QFETCH(QString, spec);
+    QFETCH(QString, job);
     QFETCH(int, eb0);
     QFETCH(int, ab4);
     StlRig rig;
     QVERIFY(rig.start("L EB 0\nT AB 4\nSET\n= A 4.7\n"));
     Forces f;
-    if (!spec.isEmpty())
-        QVERIFY(parseForceSpec(spec.toStdString(), f, nullptr));
+    if (!job.isEmpty())
+        QVERIFY(parseForceJob(job.toStdString(), f, nullptr));
     rig.cpu.setForces(f);
     rig.cpu.inputs()[0] = std::uint8_t(eb0);
     QVERIFY(rig.cpu.runCycle());
@@ -133,7 +133,7 @@ void TestForce::forcesOutliveStopLoadAndMres() {
     StlRig rig;
     QVERIFY(rig.start("U E 0.0\n= A 0.0\n"));
     Forces f;
-    QVERIFY(parseForceSpec("E0.0=1", f, nullptr));
+    QVERIFY(parseForceJob("E0.0=1", f, nullptr));
     rig.cpu.setForces(f);
     QVERIFY(rig.cpu.runCycle());
     QCOMPARE(int(rig.cpu.outputs()[0]), 1);

@@ -441,7 +441,7 @@ void TestSoftPlcPanel::forcingLightsFrce() {
     const std::uint8_t trainer[1] = {0x01};
     m.plc->writeInputs(0, trainer);
     Forces f;
-    QVERIFY(parseForceSpec("E0.7=1", f, nullptr));
+    QVERIFY(parseForceJob("E0.7=1", f, nullptr));
     m.plc->setForces(f);
     m.step();
     w.refresh();
