@@ -12,7 +12,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   build-essential cmake ninja-build pkg-config git \
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev libglx-dev \
   libjpeg-dev libbenchmark-dev libmodbus-dev \
-  python3-pymodbus \
+  python3-pymodbus python3-serial-asyncio \
   clang libclang-rt-14-dev \
   fonts-liberation2 fontconfig \
   xvfb xauth x11-utils \

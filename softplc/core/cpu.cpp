@@ -603,8 +603,7 @@ void Cpu::warmRestart() {
     int keep = std::clamp(cfg_.retentiveMarkerBytes, 0, MarkerBytes);
     std::fill(mem_.begin() + MarkerBase + keep, mem_.end(), 0);
     outputs_.fill(0);
-    accu1_ = accu2_ = 0;
-    stw_ = StatusWord{};
+    reg_ = Registers{};
     if (impl_) {
         impl_->timers.fill(TimerState{});
         for (int i = std::clamp(cfg_.retentiveCounters, 0, Counters); i < Counters; ++i)
@@ -643,7 +642,7 @@ void Cpu::runStartup() {
     writeClockMemory();
     impl_->cycleStartUs = clock_.nowUs();
     impl_->executed = 0;
-    stw_ = StatusWord{};
+    reg_.stw = StatusWord{};
     inCycle_ = true;
     impl_->execute(*this, impl_->entryOb100);
     inCycle_ = false;
@@ -686,8 +685,7 @@ bool Cpu::memoryReset() {
     mem_.fill(0);
     inputs_.fill(0);
     outputs_.fill(0);
-    accu1_ = accu2_ = 0;
-    stw_ = StatusWord{};
+    reg_ = Registers{};
     if (impl_) {
         impl_->timers.fill(TimerState{});
         impl_->counters.fill(CounterState{});
@@ -754,7 +752,7 @@ bool Cpu::runCycle() {
     impl_->timeRead = false;
     const std::uint64_t stateBefore = idleDetection_ ? stateFingerprint() : 0;
     const Impl* const ran = impl_.get();
-    stw_ = StatusWord::fromWord(startStw_);
+    reg_.stw = StatusWord::fromWord(startStw_);
     inCycle_ = true;
     CycleSnapshot* const watch =
         monitor_.enabled()
@@ -858,11 +856,11 @@ std::int64_t Cpu::Impl::assertValue(Cpu& cpu, const Operand& o, bool& isReal, fl
         isReal = true;
         break;
     case OperandKind::Accu:
-        raw = o.offset == 1 ? cpu.accu1_ : cpu.accu2_;
+        raw = o.offset == 1 ? cpu.reg_.accu1 : cpu.reg_.accu2;
         v = static_cast<std::int32_t>(raw);
         break;
     case OperandKind::Stw: {
-        const StatusWord& s = cpu.stw_;
+        const StatusWord& s = cpu.reg_.stw;
         bool b = false;
         switch (static_cast<StwCond>(o.value)) {
         case StwCond::Fc:
@@ -908,7 +906,7 @@ std::int64_t Cpu::Impl::assertValue(Cpu& cpu, const Operand& o, bool& isReal, fl
 
 namespace {
 
-inline bool stwCond(const StatusWord& s, StwCond c) {
+[[gnu::always_inline]] inline bool stwCond(const StatusWord& s, StwCond c) {
     switch (c) {
     case StwCond::Ov:
         return s.ov;
@@ -948,7 +946,7 @@ inline bool stwCond(const StatusWord& s, StwCond c) {
 
 // Bit logic with first check and AND before OR. `v` is the scanned bit;
 // the negated forms combine its inverse, STA keeps the bit itself.
-inline void logic(StatusWord& s, LogicKind k, bool v) {
+[[gnu::always_inline]] inline void logic(StatusWord& s, LogicKind k, bool v) {
     s.sta = v;
     switch (k) {
     case LogicKind::AndNot:
@@ -975,19 +973,19 @@ inline void logic(StatusWord& s, LogicKind k, bool v) {
     s.fc = true;
 }
 
-inline void ccFromInt(StatusWord& s, std::int64_t r) {
+[[gnu::always_inline]] inline void ccFromInt(StatusWord& s, std::int64_t r) {
     s.cc1 = r > 0;
     s.cc0 = r < 0;
 }
 
-inline void setOverflow(StatusWord& s, bool ov) {
+[[gnu::always_inline]] inline void setOverflow(StatusWord& s, bool ov) {
     s.ov = ov;
     if (ov)
         s.os = true;
 }
 
 // Condition codes and overflow of a floating-point result.
-void realStatus(StatusWord& s, float r) {
+[[gnu::always_inline]] inline void realStatus(StatusWord& s, float r) {
     if (std::isnan(r)) {
         s.cc1 = s.cc0 = true;
         setOverflow(s, true);
@@ -1032,7 +1030,7 @@ const char* cmpText(CmpKind k) {
 }
 
 // Comparison result into CC and the RLO (combined like an AND).
-inline void compareResult(StatusWord& s, CmpKind k, int c) {
+[[gnu::always_inline]] inline void compareResult(StatusWord& s, CmpKind k, int c) {
     bool r = compare(k, c);
     s.cc1 = c > 0;
     s.cc0 = c < 0;
@@ -1041,12 +1039,6 @@ inline void compareResult(StatusWord& s, CmpKind k, int c) {
     s.rlo = (s.fc ? (s.rlo && r) : r) || s.orb;
     s.orb = false;
     s.fc = true;
-}
-
-// StatusWord::word(), inlined into the execution loop for program status.
-[[gnu::always_inline]] inline std::uint16_t stwBits(const StatusWord& s) {
-    return static_cast<std::uint16_t>(s.fc | s.rlo << 1 | s.sta << 2 | s.orb << 3 | s.os << 4 |
-                                      s.ov << 5 | s.cc0 << 6 | s.cc1 << 7 | s.br << 8);
 }
 
 inline std::uint32_t low16(std::uint32_t accu, std::uint32_t v) {
@@ -1060,13 +1052,8 @@ inline std::uint32_t low16(std::uint32_t accu, std::uint32_t v) {
 // its instance (callexec.h).
 bool Cpu::Impl::callBlock(Cpu& cpu, const Code& k, int& pc, int& depth, int& nestBase, int nestTop,
                           std::string& faultMsg) {
-    StatusWord& s = cpu.stw_;
     callexec::CallSite& cs = sites[static_cast<size_t>(k.imm)];
     const CallBinding& sp = *cs.binding;
-    s.orb = false;
-    s.sta = true;
-    s.fc = false;
-    s.os = false;
     const auto n = static_cast<std::uint32_t>(cs.args.size());
     if (depth + 1 >= CallDepth) {
         faultMsg = "block call depth exceeded (at most " + std::to_string(CallDepth) + " levels)";
@@ -1185,9 +1172,12 @@ void Cpu::Impl::returnFrom(const Frame& f) {
 }
 
 void Cpu::Impl::execute(Cpu& cpu, int entry, CycleSnapshot* watch) {
-    StatusWord& s = cpu.stw_;
-    std::uint32_t& a1 = cpu.accu1_;
-    std::uint32_t& a2 = cpu.accu2_;
+    // The status word and the accumulators are locals while the program
+    // runs, so the compiler can keep them in registers; cpu.reg_ is brought
+    // up to date where code outside this function reads or writes them.
+    StatusWord s = cpu.reg_.stw;
+    std::uint32_t a1 = cpu.reg_.accu1;
+    std::uint32_t a2 = cpu.reg_.accu2;
     const Code* const k0 = code.data();
     int pc = entry;
     int depth = 0;    // block calls below OB 1
@@ -1209,15 +1199,33 @@ void Cpu::Impl::execute(Cpu& cpu, int entry, CycleSnapshot* watch) {
         watch = nullptr; // one slot per statement and the spare, or none
     StatementStatus* const slots = watch ? watch->status.data() : nullptr;
     StatementStatus* watched = watch ? &watch->status.back() : nullptr;
-    const std::uint64_t watchCycle = watch ? watch->cycle : 0;
+    const std::uint64_t watchBase = watch ? Monitor::seqBase(*watch) : 0;
+    // The statements recorded are [watchFrom, watchFrom + watchCount). One
+    // compare per statement decides whether to record: against that range,
+    // and against all statements right after a recorded one, whose status
+    // is taken when the program goes on, wherever it goes. Without a
+    // capture the count is 0 and the compare never holds.
+    const std::size_t watchFrom = watch ? std::min<std::size_t>(watch->from, statementCount) : 0;
+    const std::size_t watchCount =
+        watch ? std::min<std::size_t>(watch->to, statementCount) - watchFrom : 0;
+    std::size_t checkFrom = watchFrom, checkCount = watchCount;
+    StatementStatus* const spare = watched;
 
     Code viaParam{}; // the instruction of a ParamNumber with its timer or counter
     for (;;) {
         // The slot codes of an indirect instruction count as that
         // instruction: its status is recorded when the program goes on.
-        if (slots && static_cast<std::size_t>(pc) < statementCount) [[unlikely]] {
-            Monitor::record(*watched, watchCycle, stwBits(s), a1, a2);
-            watched = slots + pc;
+        if (static_cast<std::size_t>(pc) - checkFrom < checkCount) [[unlikely]] {
+            Monitor::record(*watched, watchBase, s, a1, a2);
+            if (static_cast<std::size_t>(pc) - watchFrom < watchCount) {
+                watched = slots + pc;
+                checkFrom = 0;
+                checkCount = statementCount;
+            } else {
+                watched = spare;
+                checkFrom = watchFrom;
+                checkCount = watchCount;
+            }
         }
         const Code* kp = &k0[pc];
         if (++n >= checkAt) [[unlikely]] {
@@ -2117,6 +2125,10 @@ void Cpu::Impl::execute(Cpu& cpu, int entry, CycleSnapshot* watch) {
             break;
         }
         case Op::CallBlock:
+            s.orb = false;
+            s.sta = true;
+            s.fc = false;
+            s.os = false;
             if (!callBlock(cpu, k, pc, depth, nestBase, nestTop, faultMsg))
                 goto fault;
             break;
@@ -2140,8 +2152,9 @@ void Cpu::Impl::execute(Cpu& cpu, int entry, CycleSnapshot* watch) {
             s.fc = false;
             if (depth == 0) {
                 executed = n;
+                cpu.reg_ = Registers{s, a1, a2};
                 if (watch)
-                    Monitor::record(*watched, watchCycle, stwBits(s), a1, a2);
+                    Monitor::record(*watched, watchBase, cpu.reg_);
                 return;
             }
             const Frame& f = frames[static_cast<size_t>(--depth)];
@@ -2161,6 +2174,7 @@ void Cpu::Impl::execute(Cpu& cpu, int entry, CycleSnapshot* watch) {
             bool lr = false, rr = false;
             float lf = 0, rf = 0;
             std::uint32_t lb = 0, rb = 0;
+            cpu.reg_ = Registers{s, a1, a2};
             std::int64_t lv = assertValue(cpu, in.opd, lr, lf, lb);
             std::int64_t rv = assertValue(cpu, in.rhs, rr, rf, rb);
             // A bit-pattern constant (W#16#FF85, B#16#.., DW#16#..) compares
@@ -2448,8 +2462,9 @@ void Cpu::Impl::execute(Cpu& cpu, int entry, CycleSnapshot* watch) {
 
 fault : {
     executed = n;
+    cpu.reg_ = Registers{s, a1, a2};
     if (watch)
-        Monitor::record(*watched, watchCycle, stwBits(s), a1, a2);
+        Monitor::record(*watched, watchBase, cpu.reg_);
     const Instruction* in = source[static_cast<size_t>(pc)];
     cpu.addDiagnostic(
         {cpu.clock_.nowUs(), cause, prog.fileName, static_cast<int>(in->line), in->text, faultMsg});
@@ -2493,7 +2508,7 @@ std::uint64_t Cpu::stateFingerprint() const {
     bytes(mem_.data(), clock);
     if (clock < mem_.size())
         bytes(mem_.data() + clock + 1, mem_.size() - clock - 1);
-    mix(std::uint64_t{accu1_} << 32 | accu2_);
+    mix(std::uint64_t{reg_.accu1} << 32 | reg_.accu2);
     if (!impl_)
         return h;
     mix(std::uint64_t{impl_->ar1} << 32 | impl_->ar2);

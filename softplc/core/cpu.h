@@ -39,6 +39,7 @@
 #include "force.h"
 #include "monitor.h"
 #include "program.h"
+#include "registers.h"
 
 #include <array>
 #include <cstdint>
@@ -106,14 +107,6 @@ struct CycleStats {
     double averageUs = 0;
 };
 
-struct StatusWord {
-    bool fc = false, rlo = false, sta = false, orb = false, os = false, ov = false, cc0 = false,
-         cc1 = false, br = false;
-    // Bits as in the CPU: /FC 0, RLO 1, STA 2, OR 3, OS 4, OV 5, CC0 6, CC1 7, BR 8.
-    std::uint16_t word() const;
-    static StatusWord fromWord(std::uint16_t w);
-};
-
 class Cpu {
 public:
     static constexpr int ImageBytes = 128;
@@ -177,9 +170,9 @@ public:
     bool timerStatus(int n) const;
     int counterValue(int n) const;
     bool counterStatus(int n) const { return counterValue(n) != 0; }
-    std::uint32_t accu1() const { return accu1_; }
-    std::uint32_t accu2() const { return accu2_; }
-    StatusWord statusWord() const { return stw_; }
+    std::uint32_t accu1() const { return reg_.accu1; }
+    std::uint32_t accu2() const { return reg_.accu2; }
+    StatusWord statusWord() const { return reg_.stw; }
     // Address register AR1 (n = 1) or AR2 (n = 2): a 32-bit pointer
     // (pointers.h); 0 after loading a program.
     std::uint32_t addressRegister(int n) const;
@@ -253,8 +246,7 @@ private:
     // Input image | output image | markers, one block so operands are
     // plain pointers.
     std::array<std::uint8_t, MarkerBase + MarkerBytes> mem_{};
-    std::uint32_t accu1_ = 0, accu2_ = 0;
-    StatusWord stw_;
+    Registers reg_; // status word, ACCU 1 and 2
     std::uint16_t startStw_ = 0;
     std::vector<Diagnostic> diag_;
     CycleStats stats_;

@@ -21,7 +21,8 @@ inline bool isMemoryForm(Op op) {
            (op >= Op::LoadByte && op <= Op::TransferDword && op != Op::LoadConst);
 }
 
-inline void bitLogic(StatusWord& s, bool v, bool negate, bool isOr, bool isXor) {
+[[gnu::always_inline]] inline void bitLogic(StatusWord& s, bool v, bool negate, bool isOr,
+                                            bool isXor) {
     if (negate)
         v = !v;
     if (isXor) {
@@ -36,8 +37,9 @@ inline void bitLogic(StatusWord& s, bool v, bool negate, bool isOr, bool isXor) 
     s.fc = true;
 }
 
-inline void memAccess(Op op, StatusWord& s, std::uint32_t& a1, std::uint32_t& a2, std::uint8_t* p,
-                      std::uint8_t mask) {
+[[gnu::always_inline]] inline void memAccess(Op op, StatusWord& s, std::uint32_t& a1,
+                                             std::uint32_t& a2, std::uint8_t* p,
+                                             std::uint8_t mask) {
     switch (op) {
     case Op::LoadByte:
         a2 = a1;

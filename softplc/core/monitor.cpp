@@ -69,8 +69,32 @@ void Monitor::publish() {
     latestMutex_.unlock();
     // Reuse the previous snapshot's memory unless a reader still holds it
     // (no new reader can get it now that it is no longer the latest).
-    if (old && old.use_count() == 1)
+    // After the cycle count wrapped, the old snapshot's entries would read
+    // as newer than the next cycles: it is dropped then.
+    if (old && old.use_count() == 1 && old->cycle < latest_->cycle)
         fill_ = std::const_pointer_cast<CycleSnapshot>(std::move(old));
+}
+
+std::pair<std::uint32_t, std::uint32_t>
+Monitor::recordedRange(const MonitorLayout& layout, std::uint64_t lines, std::uint32_t trigger) {
+    const auto all = static_cast<std::uint32_t>(layout.statements.size());
+    auto first = static_cast<std::uint32_t>(lines >> 32);
+    auto last = static_cast<std::uint32_t>(lines);
+    if (first == 0 && last == 0)
+        return {0, all};
+    std::uint32_t from = all, to = 0;
+    auto take = [&](std::uint32_t lo, std::uint32_t hi) {
+        auto it = std::lower_bound(layout.byLine.begin(), layout.byLine.end(),
+                                   std::pair<std::uint32_t, std::uint32_t>{lo, 0});
+        for (; it != layout.byLine.end() && it->first <= hi; ++it) {
+            from = std::min(from, it->second);
+            to = std::max(to, it->second + 1);
+        }
+    };
+    take(first, last);
+    if (trigger)
+        take(trigger, trigger);
+    return from < to ? std::pair{from, to} : std::pair{0u, 0u};
 }
 
 namespace {

@@ -22,6 +22,7 @@
 // user is looking for; 0 takes the trigger back.
 
 #include "program.h"
+#include "registers.h"
 
 #include <atomic>
 #include <cstdint>
@@ -54,12 +55,18 @@ struct MonitorLayout {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> byLine; // (line, index), sorted
 };
 
-// The status after a statement's last run in the cycle.
+// The status after a statement's last run in the cycle: the CPU's registers
+// as they were, copied whole (see Monitor::record), and which cycle and how
+// many runs they belong to.
 struct StatementStatus {
-    std::uint64_t stamp = 0; // cycle it was recorded in (see CycleSnapshot::at)
+    // Monitored cycle in the high 32 bits, the runs in it in the low ones,
+    // so recording a run is one compare and one store.
+    std::uint64_t seq = 0;
     std::uint32_t accu1 = 0, accu2 = 0;
-    std::uint32_t runs = 0; // times it ran in the cycle
-    std::uint16_t stw = 0; // status word: /FC 0, RLO 1, STA 2, OR 3, OS 4, OV 5, CC0 6, CC1 7, BR 8
+    std::uint16_t stw = 0; // /FC 0, RLO 1, STA 2, OR 3, OS 4, OV 5, CC0 6, CC1 7, BR 8
+    std::uint64_t cycle() const { return seq >> 32; }
+    std::uint32_t runs() const { return static_cast<std::uint32_t>(seq); }
+    std::uint16_t stwWord() const { return stw; }
     bool rlo() const { return (stw & 0x2) != 0; }
     bool sta() const { return (stw & 0x4) != 0; }
 };
@@ -75,10 +82,13 @@ struct CycleSnapshot {
     // Per statement of the layout, and one spare the CPU writes to before
     // the first statement has run.
     std::vector<StatementStatus> status;
+    // The statements recorded: from <= index < to (Monitor::setLines).
+    std::uint32_t from = 0, to = 0;
+    bool recorded(std::size_t index) const { return index >= from && index < to; }
 
     // The statement's status, nullptr when it did not run in this cycle.
     const StatementStatus* at(std::size_t index) const {
-        return layout && index < layout->statements.size() && status[index].stamp == cycle
+        return layout && index < layout->statements.size() && status[index].cycle() == cycle
                    ? &status[index]
                    : nullptr;
     }
@@ -99,6 +109,12 @@ public:
     // Monitoring takes effect at the next cycle start. Any thread.
     void setEnabled(bool on) { wanted_.store(on, std::memory_order_relaxed); }
     bool enabled() const { return wanted_.load(std::memory_order_relaxed); }
+    // Record only the statements on lines first..last (what the window
+    // shows, as the engineering tool records only the visible part) and the
+    // trigger's; 0, 0: every statement. Any thread.
+    void setLines(std::uint32_t first, std::uint32_t last) {
+        lines_.store(std::uint64_t{first} << 32 | last, std::memory_order_relaxed);
+    }
     // Publish only cycles in which the statement on `line` ran with RLO 1;
     // 0: every cycle. Any thread.
     void setTrigger(std::uint32_t line) { trigger_.store(line, std::memory_order_relaxed); }
@@ -120,18 +136,44 @@ public:
             fill_->layout = layout_;
             fill_->status.assign(layout_->statements.size() + 1, StatementStatus{});
         }
-        fill_->cycle = ++cycles_;
+        if (++cycles_ > 0xFFFFFFFFu) { // the cycle must fit StatementStatus::seq
+            cycles_ = 1;
+            fill_->status.assign(fill_->status.size(), StatementStatus{});
+        }
+        fill_->cycle = cycles_;
+        const std::uint64_t lines = lines_.load(std::memory_order_relaxed);
+        const std::uint32_t trigger = trigger_.load(std::memory_order_relaxed);
+        if (lines != rangeLines_ || trigger != rangeTrigger_ || layout_ != rangeLayout_) {
+            rangeLines_ = lines;
+            rangeTrigger_ = trigger;
+            rangeLayout_ = layout_;
+            range_ = recordedRange(*layout_, lines, trigger);
+        }
+        fill_->from = range_.first;
+        fill_->to = range_.second;
         return fill_.get();
     }
-    // The status after a statement ran.
-    static void record(StatementStatus& e, std::uint64_t cycle, std::uint16_t stw, std::uint32_t a1,
-                       std::uint32_t a2) {
-        e.runs = e.stamp == cycle ? e.runs + 1 : 1;
-        e.stamp = cycle;
-        e.stw = stw;
+    // The status after a statement ran; `base` is the cycle's seqBase().
+    // Runs of the same cycle count up from base + 1, while any older
+    // cycle's entries are below base.
+    [[gnu::always_inline]] static void record(StatementStatus& e, std::uint64_t base,
+                                              const StatusWord& w, std::uint32_t a1,
+                                              std::uint32_t a2) {
+        const std::uint64_t old = e.seq;
+        e.seq = old > base ? old + 1 : base + 1;
+        // Byte loads only, as the instructions store these bytes: a wider
+        // load over bytes just stored waits for the stores to complete. The
+        // sums become one lea each.
+        const unsigned logicBits = (w.fc + 2u * w.rlo) + 4u * (w.sta + 2u * w.orb);
+        const unsigned otherBits = reinterpret_cast<const unsigned char*>(&w)[4] & 0x1Fu;
+        e.stw = static_cast<std::uint16_t>(logicBits | otherBits << 4);
         e.accu1 = a1;
         e.accu2 = a2;
     }
+    static void record(StatementStatus& e, std::uint64_t base, const Registers& r) {
+        record(e, base, r.stw, r.accu1, r.accu2);
+    }
+    static std::uint64_t seqBase(const CycleSnapshot& c) { return c.cycle << 32; }
     // The end of the monitored cycle.
     void publish();
 
@@ -141,6 +183,15 @@ private:
     std::uint64_t cycles_ = 0;
     std::shared_ptr<CycleSnapshot> fill_; // CPU thread only
     std::shared_ptr<const MonitorLayout> layout_;
+    std::atomic<std::uint64_t> lines_{0};
+    // The statements recorded, worked out again when the lines, the
+    // trigger or the program change.
+    std::uint64_t rangeLines_ = 0;
+    std::uint32_t rangeTrigger_ = 0;
+    std::shared_ptr<const MonitorLayout> rangeLayout_;
+    std::pair<std::uint32_t, std::uint32_t> range_{0, 0};
+    static std::pair<std::uint32_t, std::uint32_t>
+    recordedRange(const MonitorLayout& layout, std::uint64_t lines, std::uint32_t trigger);
     mutable std::mutex latestMutex_;
     std::shared_ptr<const CycleSnapshot> latest_;
 };

@@ -49,8 +49,8 @@ std::string monitorListing(const CycleSnapshot& snap) {
             std::snprintf(buf, sizeof buf, "%5u  %-*s    %d   %d  %08X  %08X", line, int(width),
                           text.c_str(), int(s->rlo()), int(s->sta()), s->accu1, s->accu2);
             out += buf;
-            if (s->runs > 1) {
-                std::snprintf(buf, sizeof buf, "  x%u", s->runs);
+            if (s->runs() > 1) {
+                std::snprintf(buf, sizeof buf, "  x%u", s->runs());
                 out += buf;
             }
             out += '\n';

@@ -10,11 +10,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStringDecoder>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <climits>
 
 namespace softplc {
 
@@ -149,6 +151,8 @@ TfrmProgramStatus::TfrmProgramStatus(SoftPlc& plc, QWidget* parent)
             grdStatus->selectRow(row);
         }
     });
+    connect(grdStatus->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { watchVisibleLines(); });
     tmrStatus = new QTimer(this);
     tmrStatus->setInterval(200);
     connect(tmrStatus, &QTimer::timeout, this, &TfrmProgramStatus::refreshStatus);
@@ -157,9 +161,11 @@ TfrmProgramStatus::TfrmProgramStatus(SoftPlc& plc, QWidget* parent)
 
 TfrmProgramStatus::~TfrmProgramStatus() {
     plc_.setMonitoring(false, 0);
+    plc_.setMonitoredLines(0, 0);
 }
 
 void TfrmProgramStatus::showEvent(QShowEvent* e) {
+    watchVisibleLines();
     plc_.setMonitoring(true, std::uint32_t(spnTrigger->value()));
     tmrStatus->start();
     QWidget::showEvent(e);
@@ -167,8 +173,32 @@ void TfrmProgramStatus::showEvent(QShowEvent* e) {
 
 void TfrmProgramStatus::hideEvent(QHideEvent* e) {
     plc_.setMonitoring(false, 0);
+    plc_.setMonitoredLines(0, 0); // others (the headless listing) want every line
+    watched_ = {0, 0};
     tmrStatus->stop();
     QWidget::hideEvent(e);
+}
+
+void TfrmProgramStatus::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    watchVisibleLines();
+}
+
+void TfrmProgramStatus::watchVisibleLines() {
+    const int rows = grdStatus->rowCount();
+    int top = grdStatus->rowAt(0);
+    int bottom = grdStatus->rowAt(grdStatus->viewport()->height() - 1);
+    if (top < 0)
+        top = 0;
+    if (bottom < 0)
+        bottom = rows - 1;
+    // No rows: a line range that holds no statement, so nothing is recorded.
+    const std::pair<int, int> lines =
+        rows == 0 ? std::pair{INT_MAX, INT_MAX} : std::pair{top + 1, bottom + 1};
+    if (lines == watched_ || !isVisible())
+        return;
+    watched_ = lines;
+    plc_.setMonitoredLines(std::uint32_t(lines.first), std::uint32_t(lines.second));
 }
 
 void TfrmProgramStatus::refreshStatus() {
@@ -191,6 +221,7 @@ void TfrmProgramStatus::refreshStatus() {
                 grdStatus->scrollToItem(grdStatus->item(row, 0), QAbstractItemView::PositionAtTop);
     }
     shown_ = std::move(snap);
+    watchVisibleLines();
     showSnapshot();
 }
 
@@ -301,7 +332,7 @@ void TfrmProgramStatus::showSnapshot() {
         if (s) {
             cells[ColRlo] = QString::number(int(s->rlo()));
             cells[ColSta] = QString::number(int(s->sta()));
-            cells[ColStw] = stwText(s->stw);
+            cells[ColStw] = stwText(s->stwWord());
             cells[ColAccu1] = formatValue(s->accu1, 32, f1);
             cells[ColAccu2] = formatValue(s->accu2, 32, f2);
             const OperandValue v = snap->operand(std::size_t(index));
@@ -309,10 +340,12 @@ void TfrmProgramStatus::showSnapshot() {
                 cells[ColOperand] = QString::number(v.value);
             else if (v.bits)
                 cells[ColOperand] = formatValue(v.value, v.bits, f1);
-            if (s->runs > 1)
-                cells[ColOperand] += QStringLiteral("  (%1 runs)").arg(s->runs);
+            if (s->runs() > 1)
+                cells[ColOperand] += QStringLiteral("  (%1 runs)").arg(s->runs());
         }
-        const bool grey = index >= 0 && !s;
+        // A line outside the recorded range (scrolled into view since) is
+        // left blank until a cycle records it.
+        const bool grey = index >= 0 && !s && snap->recorded(std::size_t(index));
         for (int c = 0; c < ColumnCount; ++c) {
             QTableWidgetItem* item = grdStatus->item(r, c);
             if (c >= ColRlo && c <= ColOperand && item->text() != cells[c])

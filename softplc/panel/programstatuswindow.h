@@ -64,15 +64,21 @@ public:
     QString CellText(int line, Column c) const;
     // Whether the line's row is greyed (a statement the cycle did not run).
     bool Greyed(int line) const;
+    // The source lines the CPU is asked to record: the rows in view.
+    std::pair<int, int> WatchedLines() const { return watched_; }
 
 protected:
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void loadSource(const QString& path);
     void fillBlocks(const MonitorLayout& layout);
     void showSnapshot();
+    // Asks the CPU to record the lines in view (the table scrolled,
+    // resized or filled again).
+    void watchVisibleLines();
     QString symbolFor(const QString& statement) const;
 
     SoftPlc& plc_;
@@ -89,6 +95,7 @@ private:
     QStringList lines_; // its lines
     std::uint64_t layoutSerial_ = 0;
     std::shared_ptr<const CycleSnapshot> shown_;
+    std::pair<int, int> watched_{0, 0};
     QHash<QString, QString> symbols_; // "E 0.0" -> name, "\"NAME\"" -> address
 };
 

@@ -463,6 +463,12 @@ void SoftPlc::setMonitoring(bool on, std::uint32_t triggerLine) {
         post([] {}); // a command ends a rest; the cycle after it is monitored
 }
 
+void SoftPlc::setMonitoredLines(std::uint32_t first, std::uint32_t last) {
+    cpu_.monitor().setLines(first, last);
+    if (cpu_.monitor().enabled())
+        post([] {});
+}
+
 bool SoftPlc::resting() const {
     std::lock_guard l(cmdMutex_);
     return resting_;

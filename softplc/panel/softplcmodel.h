@@ -176,6 +176,9 @@ public:
     // Program status on (with a trigger line, 0 none) or off. Switching it
     // on also wakes a resting CPU for one cycle, so there is a cycle to show.
     void setMonitoring(bool on, std::uint32_t triggerLine);
+    // Records only the statements on lines first..last (0, 0: all) from the
+    // next cycle on; a resting CPU runs one so the new lines get their status.
+    void setMonitoredLines(std::uint32_t first, std::uint32_t last);
     // The CPU's thread sleeps through repeating cycles (see threadMain).
     bool resting() const;
     const Options& options() const { return opt_; }

@@ -117,7 +117,83 @@ private slots:
             QVERIFY(v.bits != 0);
             QCOMPARE(int(v.value), operand);
         }
-        QCOMPARE(int(s->runs), runs);
+        QCOMPARE(int(s->runs()), runs);
+    }
+
+    // With a line range (the rows a window shows) only those statements are
+    // recorded, each exactly as a capture of every line records it, also
+    // when the program leaves the range by a jump, a call or the block's
+    // end, or enters it from outside.
+    void recordedLines_data() {
+        QTest::addColumn<int>("eb0");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<int>("trigger");
+        QTest::newRow("bracket, falls out of the range") << 0x05 << 10 << 13 << 0;
+        QTest::newRow("jump taken out of the range") << 0x05 << 14 << 16 << 0;
+        QTest::newRow("only the jump") << 0x05 << 16 << 16 << 0;
+        QTest::newRow("jumped over: recorded, not run") << 0x05 << 17 << 18 << 0;
+        QTest::newRow("jumped into") << 0x05 << 19 << 21 << 0;
+        QTest::newRow("no jump, leaves at the first call") << 0x01 << 15 << 19 << 0;
+        QTest::newRow("the calls, FC outside") << 0x05 << 19 << 20 << 0;
+        QTest::newRow("the FC, entered twice") << 0x05 << 3 << 6 << 0;
+        QTest::newRow("last statement of OB 1") << 0x05 << 21 << 21 << 0;
+        QTest::newRow("no statement on the lines") << 0x05 << 8 << 9 << 0;
+        QTest::newRow("trigger outside the lines") << 0x05 << 3 << 5 << 15;
+    }
+    void recordedLines() {
+        QFETCH(int, eb0);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(int, trigger);
+        StlRig all, part;
+        QVERIFY(all.start(program) && part.start(program));
+        all.cpu.monitor().setEnabled(true);
+        part.cpu.monitor().setEnabled(true);
+        part.cpu.monitor().setLines(std::uint32_t(first), std::uint32_t(last));
+        part.cpu.monitor().setTrigger(std::uint32_t(trigger));
+        all.cpu.inputs()[0] = part.cpu.inputs()[0] = std::uint8_t(eb0);
+        QVERIFY(all.cpu.runCycle() && part.cpu.runCycle());
+        const auto a = all.cpu.monitor().latest(), p = part.cpu.monitor().latest();
+        QVERIFY(a && p);
+        int recorded = 0;
+        for (std::uint32_t line = 1; line <= 22; ++line) {
+            const int i = p->indexAtLine(line);
+            if (i < 0)
+                continue;
+            const auto index = std::size_t(i);
+            const bool wanted = (int(line) >= first && int(line) <= last) || int(line) == trigger;
+            const QString at = QStringLiteral("line %1").arg(line);
+            // With a trigger the range may take in the lines between.
+            if (trigger == 0 || wanted)
+                QVERIFY2(p->recorded(index) == wanted, qPrintable(at));
+            if (!p->recorded(index)) {
+                QVERIFY2(!p->at(index), qPrintable(at));
+                continue;
+            }
+            ++recorded;
+            const StatementStatus* x = a->at(index);
+            const StatementStatus* y = p->at(index);
+            QVERIFY2((x != nullptr) == (y != nullptr), qPrintable(at));
+            if (!x)
+                continue;
+            QVERIFY2(x->stwWord() == y->stwWord() && x->accu1 == y->accu1 && x->accu2 == y->accu2 &&
+                         x->runs() == y->runs(),
+                     qPrintable(at));
+        }
+        QCOMPARE(recorded > 0, first != 8);
+    }
+
+    // The status word is recorded with all nine bits in their places.
+    void everyStatusWord() {
+        StlRig rig;
+        QVERIFY(rig.start("L MW 0\n"));
+        rig.cpu.monitor().setEnabled(true);
+        for (std::uint16_t w = 0; w < 512; ++w) {
+            rig.cpu.setStartStatusWord(w);
+            rig.cpu.runCycle();
+            QCOMPARE(rig.cpu.monitor().latest()->atLine(1)->stwWord(), w);
+        }
     }
 
     // Off: nothing is recorded. A snapshot a reader holds stays as it was
@@ -189,7 +265,7 @@ private slots:
         for (std::uint32_t line = 1; line <= 9; ++line) {
             const StatementStatus* st = snap->atLine(line);
             QVERIFY2(st, qPrintable(QString("line %1 not recorded").arg(line)));
-            QCOMPARE(int(st->runs), 1);
+            QCOMPARE(int(st->runs()), 1);
         }
         QCOMPARE(snap->atLine(9)->accu1, 1u); // Z 3 counted once
     }

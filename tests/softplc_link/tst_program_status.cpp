@@ -144,6 +144,44 @@ private slots:
         QVERIFY(r.w->Greyed(13));
     }
 
+    // Only the lines in view are recorded: a line below is blank, not
+    // greyed, until it is scrolled into view and a cycle has run.
+    void recordsTheLinesInView() {
+        Files files;
+        ManualPlc m;
+        std::string text = "ORGANIZATION_BLOCK OB 1\nBEGIN\n";
+        for (int i = 0; i < 100; ++i)
+            text += "      U     E     0." + std::to_string(i % 8) + "\n      =     M     " +
+                    std::to_string(i) + ".0\n";
+        text += "END_ORGANIZATION_BLOCK\n"; // line 203
+        QVERIFY(m.plc->loadFile(files.write("long.awl", QByteArray::fromStdString(text))));
+        m.plc->setSwitch(KeySwitch::Run);
+        TfrmProgramStatus w(*m.plc);
+        w.resize(900, 400);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const std::uint8_t on[] = {0xFF};
+        m.plc->writeInputs(0, on);
+        m.step();
+        w.refreshStatus();
+        m.step(); // the lines in view are known once the source is shown
+        w.refreshStatus();
+        const auto [first, last] = w.WatchedLines();
+        QVERIFY(first >= 1 && last > first + 5 && last < 150);
+        QCOMPARE(w.CellText(first + 3, C::ColRlo), QString("1"));
+        QCOMPARE(w.CellText(190, C::ColRlo), QString());
+        QVERIFY(!w.Greyed(190));
+
+        w.Table()->scrollToBottom();
+        QCoreApplication::processEvents();
+        QVERIFY(w.WatchedLines().first > last && w.WatchedLines().second == 203);
+        m.step();
+        w.refreshStatus();
+        QCOMPARE(w.CellText(190, C::ColRlo), QString("1"));
+        QCOMPARE(w.CellText(first + 3, C::ColRlo), QString()); // out of view now
+        QVERIFY(!w.Greyed(first + 3));
+    }
+
     // The CPU panel opens the window; monitoring ends when it closes.
     void openedFromThePanel() {
         Files files;
