@@ -737,6 +737,29 @@ int Cpu::counterValue(int n) const {
     return impl_->counters[static_cast<size_t>(n)].value;
 }
 
+bool Cpu::setTimerValue(int n, std::uint16_t s5time) {
+    const std::int64_t units = fromBcd(s5time & 0x0FFFu, 3);
+    if (!impl_ || n < 0 || n >= Timers || units < 0)
+        return false;
+    TimerState& t = impl_->timers[static_cast<size_t>(n)];
+    impl_->updateTimer(t, clock_.nowUs());
+    t.base = static_cast<std::uint8_t>(s5time >> 12 & 3);
+    t.value = static_cast<std::uint16_t>(units);
+    if (t.running) { // counts down from the new value from now on
+        t.preset = t.value;
+        t.startUs = clock_.nowUs();
+    }
+    return true;
+}
+
+bool Cpu::setCounterValue(int n, std::uint16_t bcd) {
+    const std::int64_t v = fromBcd(bcd, 3);
+    if (!impl_ || n < 0 || n >= Counters || v < 0 || bcd > 0x0FFF)
+        return false;
+    impl_->counters[static_cast<size_t>(n)].value = static_cast<std::uint16_t>(v);
+    return true;
+}
+
 bool Cpu::runCycle() {
     if (mode_ == Mode::Stop || !impl_ || inCycle_)
         return false;

@@ -169,6 +169,11 @@ public:
     int timerBase(int n) const;  // 0..3
     bool timerStatus(int n) const;
     int counterValue(int n) const;
+    // As the variable table's modify writes them: a timer's time value
+    // (S5TIME word; a running timer runs on from it) and a counter's value
+    // (BCD, 0 to 999). False when n or the value is out of range.
+    bool setTimerValue(int n, std::uint16_t s5time);
+    bool setCounterValue(int n, std::uint16_t bcd);
     bool counterStatus(int n) const { return counterValue(n) != 0; }
     std::uint32_t accu1() const { return reg_.accu1; }
     std::uint32_t accu2() const { return reg_.accu2; }

@@ -19,11 +19,21 @@ bool Cpu::writeValue(const Operand& where, std::uint32_t value, std::string* why
             *why = std::move(msg);
         return false;
     };
+    if (where.kind == OperandKind::Timer || where.kind == OperandKind::Counter) {
+        const int n = static_cast<int>(where.offset);
+        const bool timer = where.kind == OperandKind::Timer;
+        if (value > 0xFFFFu || !(timer ? setTimerValue(n, static_cast<std::uint16_t>(value))
+                                       : setCounterValue(n, static_cast<std::uint16_t>(value))))
+            return fail("'" + where.text + "': " +
+                        (timer ? "not a time value (S5TIME, such as S5T#2S)"
+                               : "not a count from 0 to 999 (such as C#12)"));
+        return true;
+    }
     if (where.kind != OperandKind::Bit && where.kind != OperandKind::Byte &&
         where.kind != OperandKind::Word && where.kind != OperandKind::Dword)
         return fail("'" + where.text +
-                    "' cannot be written (inputs, outputs, markers and data "
-                    "blocks can)");
+                    "' cannot be written (inputs, outputs, markers, timers, "
+                    "counters and data blocks can)");
     std::uint8_t* base = nullptr;
     int size = 0;
     switch (where.area) {

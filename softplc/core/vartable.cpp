@@ -330,11 +330,6 @@ std::vector<Cpu::ModifyJob> modifyJobs(const std::vector<VarRow>& rows, const Va
             refused.push_back(name + ": " + t.error);
             continue;
         }
-        if (t.where.kind == OperandKind::Timer || t.where.kind == OperandKind::Counter) {
-            refused.push_back(name + ": timers and counters are watched here, the program "
-                                     "sets them");
-            continue;
-        }
         std::string why;
         const auto v = parseModifyValue(r.modify, t.where.kind, t.format, why);
         if (!v) {

@@ -77,6 +77,7 @@ private slots:
     void badModifyValues();
     void liveValuesOfEveryArea();
     void modifyIsWrittenOnce();
+    void modifyTimersAndCounters();
     void modifyInStop();
     void forcingPerArea_data();
     void forcingPerArea();
@@ -547,6 +548,43 @@ void TestVarTable::modifyIsWrittenOnce() {
     QCOMPARE(r.mw(20), 7); // markers keep it
 }
 
+// A timer's modify sets its time value: a running timer runs on from it.
+// A counter's sets its count, which the program counts on from.
+void TestVarTable::modifyTimersAndCounters() {
+    TableRig r;
+    QVERIFY2(r.start(withOb1("U E 0.0\nL S5T#10S\nSE T 1\nU T 1\n= A 4.0\n"
+                             "U E 0.1\nZV Z 2\nL Z 2\nT MW 30")),
+             qPrintable(r.error));
+    r.cpu.inputs()[0] = 0x01;
+    r.cpu.runCycle();
+    r.clock.advance(1'000'000);
+    const std::vector<VarRow> rows = {{"T 1", VarFormat::Auto, "S5T#2S", {}},
+                                      {"Z 2", VarFormat::Auto, "C#41", {}}};
+    QVERIFY(modifyRows(r.cpu, rows, r.ctx()).empty());
+    QCOMPARE(r.value("T 1"), QString("S5T#9S")); // not before the checkpoint
+    r.cpu.inputs()[0] = 0x03;
+    r.cpu.runCycle();
+    QCOMPARE(r.mw(30), 42); // C#41, then counted up by the rising E 0.1
+    QCOMPARE(r.value("T 1"), QString("S5T#2S"));
+    r.clock.advance(1'990'000);
+    r.cpu.runCycle();
+    QCOMPARE(int(r.cpu.outputs()[4]), 0);
+    r.clock.advance(10'000);
+    r.cpu.runCycle();
+    QCOMPARE(int(r.cpu.outputs()[4]), 1); // 2 s after the modify, not 10 s after the start
+    QCOMPARE(r.mw(30), 42);               // counted once
+
+    std::string why;
+    Operand t1;
+    t1.kind = OperandKind::Timer;
+    t1.offset = 1;
+    t1.text = "T 1";
+    QVERIFY(!r.cpu.writeValue(t1, 0x0ABC, &why)); // not BCD
+    QCOMPARE(QString::fromStdString(why), QString("'T 1': not a time value (S5TIME, such as "
+                                                  "S5T#2S)"));
+    QCOMPARE(r.value("T 1"), QString("S5T#0MS")); // expired, untouched by the refusal
+}
+
 void TestVarTable::modifyInStop() {
     TableRig r;
     QVERIFY2(r.start(withOb1("NOP 0")), qPrintable(r.error));
@@ -562,8 +600,8 @@ void TestVarTable::modifyInStop() {
     QStringList got;
     for (const std::string& s : refused)
         got << QString::fromStdString(s);
-    QCOMPARE(got, QStringList({"T 1: timers and counters are watched here, the program sets them",
-                               "MW 22: 'x': expected a whole number from -32768 to 32767 for a "
+    QCOMPARE(r.cpu.timerValue(1), 100); // S5T#1S: 100 x 10 ms
+    QCOMPARE(got, QStringList({"MW 22: 'x': expected a whole number from -32768 to 32767 for a "
                                "word",
                                "DB2.DBW 0: DB 2 is not in the loaded program",
                                "E 0.0: inputs and outputs are not modified in STOP (a start "
