@@ -24,6 +24,7 @@ dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$scratch/conte
 for f in /usr/bin/trenvik_app1 /usr/bin/trenvik_app2 /usr/bin/trenvik_softplc \
   /usr/share/trenvik/trenvik_app1.io /usr/share/trenvik/trenvik_app2.io \
   /usr/share/trenvik/examples/basic_trainer.awl /usr/share/trenvik/examples/spraying_line.awl \
+  /usr/share/trenvik/examples/basic_trainer.vat \
   /usr/share/doc/trenvik/copyright /usr/share/doc/trenvik/changelog.gz \
   /usr/share/doc/trenvik/README.md /usr/share/doc/trenvik/softplc.md \
   /usr/share/man/man1/trenvik_app1.1.gz /usr/share/man/man1/trenvik_app2.1.gz \
