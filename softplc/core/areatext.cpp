@@ -9,4 +9,23 @@ std::string bytesNeeded(const Operand& o) {
     return "bytes " + std::to_string(o.offset) + " to " + std::to_string(o.offset + width - 1);
 }
 
+const char* kindName(OperandKind k, const char* otherwise) {
+    switch (k) {
+    case OperandKind::Bit:
+        return "a bit";
+    case OperandKind::Byte:
+        return "a byte";
+    case OperandKind::Word:
+        return "a word";
+    case OperandKind::Dword:
+        return "a double word";
+    case OperandKind::Timer:
+        return "a timer";
+    case OperandKind::Counter:
+        return "a counter";
+    default:
+        return otherwise;
+    }
+}
+
 } // namespace softplc

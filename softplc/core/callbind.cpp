@@ -2,6 +2,7 @@
 // program is parsed.
 
 #include "callbind.h"
+#include "areatext.h"
 
 #include "sfb.h"
 
@@ -25,25 +26,6 @@ std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
         s.remove_suffix(1);
     return s;
-}
-
-const char* kindName(OperandKind k) {
-    switch (k) {
-    case OperandKind::Bit:
-        return "a bit";
-    case OperandKind::Byte:
-        return "a byte";
-    case OperandKind::Word:
-        return "a word";
-    case OperandKind::Dword:
-        return "a double word";
-    case OperandKind::Timer:
-        return "a timer";
-    case OperandKind::Counter:
-        return "a counter";
-    default:
-        return "no memory operand";
-    }
 }
 
 [[noreturn]] void failAt(int line, int column, std::string msg) {
@@ -303,8 +285,10 @@ std::shared_ptr<CallBinding> bindCall(std::string_view head, int line, int headC
         } else if (o.kind != operandKindOf(f.type)) {
             failAt(given->actualLine, given->actualColumn,
                    "type mismatch: '" + f.name + "' of " + calleeName + " has type " +
-                       dbTypeName(f.type) + " and needs " + kindName(operandKindOf(f.type)) +
-                       ", but '" + std::string(given->actual) + "' is " + kindName(o.kind));
+                       dbTypeName(f.type) + " and needs " +
+                       kindName(operandKindOf(f.type), "no memory operand") + ", but '" +
+                       std::string(given->actual) + "' is " +
+                       kindName(o.kind, "no memory operand"));
         }
         arg.actual = std::move(o);
         call->args.push_back(std::move(arg));

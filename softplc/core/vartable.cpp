@@ -2,6 +2,7 @@
 // from the CPU, modify jobs and force sets built from the rows.
 
 #include "vartable.h"
+#include "areatext.h"
 #include "sourcetext.h"
 
 #include <algorithm>
@@ -12,25 +13,6 @@ namespace {
 
 int widthOf(OperandKind k) {
     return k == OperandKind::Word ? 2 : k == OperandKind::Dword ? 4 : 1;
-}
-
-const char* kindName(OperandKind k) {
-    switch (k) {
-    case OperandKind::Bit:
-        return "a bit";
-    case OperandKind::Byte:
-        return "a byte";
-    case OperandKind::Word:
-        return "a word";
-    case OperandKind::Dword:
-        return "a double word";
-    case OperandKind::Timer:
-        return "a timer";
-    case OperandKind::Counter:
-        return "a counter";
-    default:
-        return "this address";
-    }
 }
 
 std::uint32_t toBcd3(int v) {
@@ -251,7 +233,7 @@ VarTarget resolveRow(const VarRow& row, const VarContext& ctx) {
         for (VarFormat f : fits)
             names += std::string(names.empty() ? "" : ", ") + varFormatName(f);
         t.error = std::string("format ") + varFormatName(t.format) + " does not fit " +
-                  kindName(o.kind) + " (" + names + ")";
+                  kindName(o.kind, "this address") + " (" + names + ")";
         return t;
     }
     // An absolute address shows its symbol, if the table has one.
