@@ -67,6 +67,11 @@ namespace {
 
 // "DB10.DBW4" (blanks already removed, upper case): block, width, offset,
 // and for DBX the bit.
+// Bytes of a B, W or D access; 0 for any other letter.
+int widthOfLetter(char c) {
+    return c == 'B' ? 1 : c == 'W' ? 2 : c == 'D' ? 4 : 0;
+}
+
 std::optional<MemoryRef> parseDataBlockRef(const std::string& u) {
     const size_t dot = u.find('.');
     std::uint64_t block = 0, offset = 0, bit = 0;
@@ -80,26 +85,14 @@ std::optional<MemoryRef> parseDataBlockRef(const std::string& u) {
     r.area = 'D';
     r.block = static_cast<int>(block);
     std::string_view number = rest.substr(3);
-    switch (rest[2]) {
-    case 'X': {
+    if (rest[2] == 'X') {
         const size_t bitDot = number.find('.');
         if (bitDot == std::string_view::npos || !parseDecimal(number.substr(bitDot + 1), 7, bit))
             return std::nullopt;
         number = number.substr(0, bitDot);
         r.bit = static_cast<int>(bit);
         r.width = 1;
-        break;
-    }
-    case 'B':
-        r.width = 1;
-        break;
-    case 'W':
-        r.width = 2;
-        break;
-    case 'D':
-        r.width = 4;
-        break;
-    default:
+    } else if ((r.width = widthOfLetter(rest[2])) == 0) {
         return std::nullopt;
     }
     if (!parseDecimal(number, 65535, offset))
@@ -162,19 +155,8 @@ std::optional<MemoryRef> parseMemoryRef(std::string_view text) {
     default:
         return std::nullopt;
     }
-    switch (u[1]) {
-    case 'B':
-        r.width = 1;
-        break;
-    case 'W':
-        r.width = 2;
-        break;
-    case 'D':
-        r.width = 4;
-        break;
-    default:
+    if ((r.width = widthOfLetter(u[1])) == 0)
         return std::nullopt;
-    }
     std::uint64_t n;
     const int size = r.area == 'M' ? Cpu::MarkerBytes : Cpu::ImageBytes;
     if (!parseDecimal(std::string_view(u).substr(2), static_cast<std::uint64_t>(size - r.width), n))
