@@ -20,6 +20,12 @@
 // Trigger: setTrigger(line) publishes only cycles in which a statement on
 // that line ran with RLO = 1 (its last run), so the view holds the cycle the
 // user is looking for; 0 takes the trigger back.
+//
+// Lines: setLines(first, last) records only the statements on those lines
+// (and the trigger's), the rows a window has in view; the others are
+// neither run nor not-run in the snapshot (CycleSnapshot::recorded). A
+// recorded cycle then costs little more than an unrecorded one, however
+// long the program.
 
 #include "program.h"
 #include "registers.h"
@@ -55,9 +61,9 @@ struct MonitorLayout {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> byLine; // (line, index), sorted
 };
 
-// The status after a statement's last run in the cycle: the CPU's registers
-// as they were, copied whole (see Monitor::record), and which cycle and how
-// many runs they belong to.
+// The status after a statement's last run in the cycle: the status word and
+// the accumulators as it left them, and which cycle and how many runs they
+// belong to.
 struct StatementStatus {
     // Monitored cycle in the high 32 bits, the runs in it in the low ones,
     // so recording a run is one compare and one store.
