@@ -2,9 +2,10 @@
 // program is parsed.
 
 #include "callbind.h"
-#include "areatext.h"
 
+#include "areatext.h"
 #include "sfb.h"
+#include "sourcetext.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,28 +14,13 @@ namespace softplc {
 
 namespace {
 
-std::string upperOf(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return r;
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
 [[noreturn]] void failAt(int line, int column, std::string msg) {
     throw IfaceError{line, column, std::move(msg)};
 }
 
 // Block number after a prefix such as "FB"; -1 when malformed.
 int blockNumber(std::string_view t) {
-    t = trimmed(t);
+    t = trimBlanks(t);
     if (t.empty() || t.size() > 5 || !std::all_of(t.begin(), t.end(), [](char c) {
             return std::isdigit(static_cast<unsigned char>(c));
         }))
@@ -45,7 +31,7 @@ int blockNumber(std::string_view t) {
 
 // Does a constant fit a formal parameter of type t?
 bool constantFits(const Operand& c, DbType t, std::string_view text) {
-    const std::string u = upperOf(text);
+    const std::string u = upper(text);
     const bool s5 = u.rfind("S5T", 0) == 0;
     const bool time = u.rfind("T#", 0) == 0 || u.rfind("TIME#", 0) == 0;
     if (c.kind == OperandKind::RealConst)
@@ -78,7 +64,7 @@ bool constantFits(const Operand& c, DbType t, std::string_view text) {
 bool resolveBlockVariable(const BlockInterface& iface, BlockKind kind, std::string_view text,
                           Operand& out, std::string& error,
                           const std::function<const BlockInterface*(int fb)>& fbInterface) {
-    std::string_view t = trimmed(text.substr(1));
+    std::string_view t = trimBlanks(text.substr(1));
     size_t dot = t.find('.');
     std::string_view name = t.substr(0, dot);
     const BlockVar* v = iface.find(name);
@@ -86,7 +72,7 @@ bool resolveBlockVariable(const BlockInterface& iface, BlockKind kind, std::stri
         error = "'#" + std::string(name) + "' is not declared in this block";
         return false;
     }
-    out.text = std::string(trimmed(text));
+    out.text = std::string(trimBlanks(text));
     const VarSection section = v->section;
     std::uint32_t offset = v->offset;
     std::uint8_t bit = v->bit;
@@ -115,9 +101,9 @@ bool resolveBlockVariable(const BlockInterface& iface, BlockKind kind, std::stri
                     " or use one of its variables (" + path + "." + example + ")";
             return false;
         }
-        t = trimmed(t.substr(dot + 1));
+        t = trimBlanks(t.substr(dot + 1));
         dot = t.find('.');
-        const std::string_view member = trimmed(t.substr(0, dot));
+        const std::string_view member = trimBlanks(t.substr(0, dot));
         v = sub->find(member);
         if (!v || v->section == VarSection::Temp) {
             error = "'" + std::string(member) + "' is not a variable of " + block +
@@ -152,16 +138,16 @@ bool resolveBlockVariable(const BlockInterface& iface, BlockKind kind, std::stri
 std::shared_ptr<CallBinding> bindCall(std::string_view head, int line, int headColumn,
                                       const std::vector<CallArg>& args, const CallContext& ctx) {
     auto call = std::make_shared<CallBinding>();
-    const std::string u = upperOf(trimmed(head));
+    const std::string u = upper(trimBlanks(head));
     const BlockInterface* callee = nullptr;
     std::string calleeName;
     if (!u.empty() && u.front() == '#') {
         // A multi-instance: a static variable of FB or SFB type.
         const BlockVar* v =
-            ctx.caller ? ctx.caller->find(trimmed(std::string_view(head).substr(1))) : nullptr;
+            ctx.caller ? ctx.caller->find(trimBlanks(std::string_view(head).substr(1))) : nullptr;
         if (ctx.callerKind != BlockKind::FB || !v || v->instanceOf < 0)
             failAt(line, headColumn,
-                   "'" + std::string(trimmed(head)) +
+                   "'" + std::string(trimBlanks(head)) +
                        "' is no multi-instance (a static variable of type FB n or SFB n in this "
                        "function block)");
         call->kind = CallKind::Multi;
@@ -169,7 +155,7 @@ std::shared_ptr<CallBinding> bindCall(std::string_view head, int line, int headC
         call->multiSfb = v->sfb;
         call->multiOffset = v->offset;
         callee = v->sfb ? sfbInterface(v->instanceOf) : ctx.block(BlockKind::FB, v->instanceOf);
-        calleeName = std::string(trimmed(head));
+        calleeName = std::string(trimBlanks(head));
     } else if (u.rfind("FB", 0) == 0 || u.rfind("SFB", 0) == 0) {
         const bool sfb = u.front() == 'S';
         const size_t comma = u.find(',');
@@ -183,7 +169,7 @@ std::shared_ptr<CallBinding> bindCall(std::string_view head, int line, int headC
             failAt(line, headColumn,
                    "CALL " + calleeName + " needs its instance data block: CALL " + calleeName +
                        ", DB <number>");
-        std::string_view db = trimmed(std::string_view(u).substr(comma + 1));
+        std::string_view db = trimBlanks(std::string_view(u).substr(comma + 1));
         const int dbn = db.rfind("DB", 0) == 0 ? blockNumber(db.substr(2)) : -1;
         if (dbn <= 0)
             failAt(line, headColumn, "expected DB <number> after the comma");
@@ -247,7 +233,7 @@ std::shared_ptr<CallBinding> bindCall(std::string_view head, int line, int headC
         arg.size = f.size;
         const CallArg* given = nullptr;
         for (const CallArg& a : args)
-            if (upperOf(a.name) == upperOf(f.name))
+            if (upper(a.name) == upper(f.name))
                 given = &a;
         if (!given) {
             if (!byValue)
@@ -258,7 +244,7 @@ std::shared_ptr<CallBinding> bindCall(std::string_view head, int line, int headC
             continue;
         }
         const bool input = f.section == VarSection::Input;
-        const std::string au = upperOf(given->actual);
+        const std::string au = upper(given->actual);
         Operand o;
         if (f.type == DbType::Bool && (au == "TRUE" || au == "FALSE")) {
             o.kind = OperandKind::Const;
