@@ -2,10 +2,14 @@
 
 #include "canvas.h"
 #include "datafolders.h"
+#include "editorwindow.h"
 #include "panelsettings.h"
 #include "programloader.h"
+#include "programeditor.h"
 #include "programstatuswindow.h"
+#include "softplceditorhost.h"
 #include "softplclink.h"
+#include "templates.h"
 #include "vartablewindow.h"
 
 #include <QCloseEvent>
@@ -286,6 +290,14 @@ TfrmSoftPlc::TfrmSoftPlc(SoftPlc& plc, QWidget* parent) : QWidget(parent), plc_(
     connect(btnVarTable, &QPushButton::clicked, this, &TfrmSoftPlc::VarTableClick);
     auto* varTableKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_T), this);
     connect(varTableKey, &QShortcut::activated, this, &TfrmSoftPlc::VarTableClick);
+    // The program editor (Ctrl+E), at the foot of the CPU's front.
+    btnEdit = new QPushButton(QStringLiteral("Edit program..."), this);
+    btnEdit->setGeometry(FamilyRect.translated(0, FamilyRect.height() + 4));
+    btnEdit->setToolTip(
+        QStringLiteral("Write, check and download the program, and watch it run (Ctrl+E)"));
+    connect(btnEdit, &QPushButton::clicked, this, [this] { EditClick(); });
+    auto* editKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
+    connect(editKey, &QShortcut::activated, this, [this] { EditClick(); });
 
     labCycle = label(x, 40, columnX - x - 6, 18, normal);
     labLink = label(x, 65, columnX - x - 6, 18, normal);
@@ -348,6 +360,7 @@ TfrmSoftPlc::~TfrmSoftPlc() {
     // The loader's workers post to this window's PLC: end them first.
     delete loader_;
     delete frmStatus_;
+    delete frmEditor_; // before the host it calls
 }
 
 void TfrmSoftPlc::StatusClick() {
@@ -360,6 +373,15 @@ void TfrmSoftPlc::StatusClick() {
 }
 
 void TfrmSoftPlc::closeEvent(QCloseEvent* e) {
+    // The program ends with this window: the editor's changes first.
+    if (frmEditor_ && frmEditor_->isVisible()) {
+        if (!frmEditor_->editor()->maybeClose()) {
+            e->ignore();
+            return;
+        }
+        frmEditor_->saveLayout();
+        frmEditor_->hide();
+    }
     storePanelPosition(pos());
     QWidget::closeEvent(e);
 }
@@ -414,6 +436,25 @@ void TfrmSoftPlc::VarTableClick() {
     varTable_->show();
     varTable_->raise();
     varTable_->activateWindow();
+}
+
+void TfrmSoftPlc::EditClick(const QStringList& files) {
+    if (!frmEditor_) {
+        editorHost_ = std::make_unique<SoftPlcEditorHost>(plc_, *this);
+        frmEditor_ = new editor::EditorWindow(*editorHost_, this);
+    }
+    editor::ProgramEditor* e = frmEditor_->editor();
+    for (const QString& f : files)
+        e->openFile(f);
+    if (files.isEmpty() && e->tabCount() == 0) {
+        if (!plc_.chosenFile().isEmpty())
+            e->openFile(plc_.chosenFile());
+        else
+            e->newProgram(editor::emptyTemplate());
+    }
+    frmEditor_->show();
+    frmEditor_->raise();
+    frmEditor_->activateWindow();
 }
 
 void TfrmSoftPlc::OpenClick() {

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -25,12 +26,17 @@ class QPushButton;
 class QSpinBox;
 class QTimer;
 
+namespace editor {
+class EditorWindow;
+}
+
 namespace softplc {
 
 class ProgramLoader;
 class TfrmVarTable;
 class TfrmProgramStatus;
 class SoftPlcLink;
+class SoftPlcEditorHost;
 
 // The CPU's mode selector: a key turned to one of four positions, set by a
 // click on a position's label (or anywhere in its sector).
@@ -78,6 +84,9 @@ public:
     void VarTableClick();
     // "Program status..." (Ctrl+T): shows the program status window.
     void StatusClick();
+    // "Edit program..." (Ctrl+E): shows the program editor with the
+    // program chosen last (or the files given) in its tabs.
+    void EditClick(const QStringList& files = {});
     // Loads a file with the mnemonic set remembered for it (or the
     // command line's); `then` runs when the load ends.
     void LoadProgram(const QString& path, std::function<void(bool)> then = {});
@@ -100,6 +109,8 @@ public:
     TfrmVarTable* VarTable() const { return varTable_; }
     QPushButton* StatusButton() const { return btnStatus; }
     TfrmProgramStatus* StatusWindow() const { return frmStatus_; }
+    QPushButton* EditButton() const { return btnEdit; }
+    editor::EditorWindow* EditorWindow() const { return frmEditor_; }
     QComboBox* MnemonicsBox() const { return cmbMnemonics; }
     QSpinBox* ClockMemoryBox() const { return spnClock; }
     QProgressBar* LoadBar() const { return barLoad; }
@@ -131,6 +142,9 @@ private:
     TfrmVarTable* varTable_ = nullptr;
     QPushButton* btnStatus;
     TfrmProgramStatus* frmStatus_ = nullptr; // made at the first click
+    QPushButton* btnEdit;
+    std::unique_ptr<SoftPlcEditorHost> editorHost_;
+    editor::EditorWindow* frmEditor_ = nullptr; // made at the first click
     QComboBox* cmbMnemonics;
     QSpinBox* spnClock;
     QComboBox* cmbFamily;

@@ -113,6 +113,12 @@ int runWindowed(const HeadlessOptions& o, int& argc, char** argv) {
         turnKey(false);
         openTable();
     }
+    if (o.edit) {
+        QStringList files;
+        for (const std::string& f : o.editFiles)
+            files << QString::fromLocal8Bit(f.c_str());
+        window.EditClick(files);
+    }
     if (!linked) {
         plc.addEntry(PanelEntry::Error,
                      QStringLiteral("link not available: %1").arg(link.errorString()));

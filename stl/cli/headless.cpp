@@ -190,6 +190,8 @@ std::string usageText() {
            "  --clock-memory=N    clock memory in marker byte MB N (0 to 2047)\n"
            "  --cpu=300|400       CPU family: 400 has four accumulators (default 300)\n"
            "  --vartable=FILE     panel: open this variable table (.vat) at the start\n"
+           "  --edit [FILES]      panel: open the program editor with these files (the\n"
+           "                      first is loaded as the program)\n"
            "  --monitor           print the program status of the last cycle: each\n"
            "                      statement's line, RLO, STA, ACCU 1 and 2 (hex), '-' when\n"
            "                      it did not run\n"
@@ -372,11 +374,17 @@ std::optional<HeadlessOptions> parseCommandLine(const std::vector<std::string>& 
                 error = "--mnemonics expects de, en or auto";
                 return std::nullopt;
             }
+        } else if (a == "--edit") {
+            o.edit = true;
         } else if (!a.empty() && a[0] == '-') {
             if (!error.empty())
                 return std::nullopt;
             error = "unknown option " + a;
             return std::nullopt;
+        } else if (o.edit) {
+            o.editFiles.push_back(a);
+            if (o.file.empty())
+                o.file = a;
         } else {
             if (!o.file.empty()) {
                 error = "only one program file can be given";
@@ -389,6 +397,10 @@ std::optional<HeadlessOptions> parseCommandLine(const std::vector<std::string>& 
     }
     if (!error.empty())
         return std::nullopt;
+    if (o.headless && o.edit) {
+        error = "--edit opens the panel's editor; it cannot be used with --headless";
+        return std::nullopt;
+    }
     if (o.headless && !o.help && o.file.empty()) {
         error = "no program file given";
         return std::nullopt;

@@ -66,6 +66,10 @@ struct HeadlessOptions {
     // --runp), the minimum time between cycle starts.
     enum class Start { Stop, Run, RunP } start = Start::Stop;
     std::int64_t minCycleMs = 10;
+    // --edit [FILES]: the panel opens the program editor with these files
+    // (the first is also loaded as the program).
+    bool edit = false;
+    std::vector<std::string> editFiles;
 };
 
 // Parses argv[1..]. On a usage error returns nullopt and sets `error`.
