@@ -12,7 +12,10 @@ namespace editor {
 void CompletionModel::setMnemonics(softplc::Mnemonics set) {
     if (set == set_ && !instructions_.isEmpty())
         return;
+    const bool addresses = set != set_ && !files_.empty();
     set_ = set;
+    if (addresses)
+        setSymbolFiles(std::vector<std::string>(files_)); // the addresses in the new set
     instructions_.clear();
     for (const std::string& m : softplc::instructionMnemonics(set))
         if (std::isalpha(static_cast<unsigned char>(m[0])))
@@ -20,6 +23,7 @@ void CompletionModel::setMnemonics(softplc::Mnemonics set) {
 }
 
 void CompletionModel::setSymbolFiles(const std::vector<std::string>& files) {
+    files_ = files;
     QList<SymbolInfo> list;
     for (const std::string& file : files) {
         softplc::SymbolTable table;

@@ -46,6 +46,7 @@ public:
 private:
     softplc::Mnemonics set_ = softplc::Mnemonics::Auto;
     QStringList instructions_;
+    std::vector<std::string> files_;
     QList<SymbolInfo> symbols_;
     QHash<QString, int> byName_; // upper-case name -> index
 };

@@ -502,8 +502,9 @@ void ProgramEditor::refreshMonitor() {
     }
     watchVisibleLines();
     auto snap = host_.monitor().latest();
-    if (snap && snap->layout && snap->layout->fileName != loaded.toStdString() &&
-        QFileInfo(QString::fromStdString(snap->layout->fileName)).absoluteFilePath() != t->path())
+    // A cycle of another program (the one before a download) is not shown.
+    if (snap && snap->layout &&
+        snap->layout->fileName != QFileInfo(loaded).fileName().toStdString())
         snap.reset();
     shownSnap_ = snap;
     t->setMarginWidth(SourceTab::MarginStatus,

@@ -108,11 +108,13 @@ bool isIdentifier(std::string_view w) {
 }
 
 bool isAddress(const std::string& u, Mnemonics set) {
+    if (statusBits.count(u))
+        return true;
     std::size_t n = 0;
     while (n < u.size() && std::isalpha(static_cast<unsigned char>(u[n])))
         ++n;
     if (n == 0 || (n < u.size() && !std::isdigit(static_cast<unsigned char>(u[n]))))
-        return statusBits.count(u) > 0;
+        return false;
     const std::string p = u.substr(0, n);
     if (commonAddresses.count(p))
         return true;
