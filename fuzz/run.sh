@@ -28,6 +28,8 @@ run fuzz_bitmapstream sprites/corpus
 run fuzz_stl_parser stl/corpus 1048576
 run fuzz_stl_exec stl/corpus 65536
 run fuzz_symbols stl/symbols_corpus
+# The program editor's highlighting, fed the parser's seeds line by line and whole.
+run fuzz_stl_tokens stl/corpus 4096
 # Variable table files of the soft PLC panel.
 run fuzz_vartable stl/vartable_corpus
 # The instructor fault file (and the I/O list it names signals from).
