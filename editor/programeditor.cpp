@@ -516,6 +516,10 @@ void ProgramEditor::refreshMonitor() {
     const int count = int(t->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN)) + 1;
     t->clearMarginText();
     if (!snap) {
+        // A resting CPU runs a cycle when asked again; a cycle it could not
+        // publish (a reader held the snapshot) is then followed by another.
+        if (host_.mode() != softplc::Mode::Stop)
+            host_.setMonitoring(true);
         say(host_.mode() == softplc::Mode::Stop
                 ? QStringLiteral("Monitor: no monitored cycle, the CPU is in STOP")
                 : QStringLiteral("Monitor: waiting for a monitored cycle"));
