@@ -297,7 +297,7 @@ void ProgramEditor::edited(SourceTab* t) {
 
 QList<CheckSource> ProgramEditor::collectSources() const {
     QList<CheckSource> out;
-    auto& checked = const_cast<QList<SourceTab*>&>(checkedTabs_);
+    auto& checked = const_cast<QList<QPointer<SourceTab>>&>(checkedTabs_);
     checked.clear();
     for (int i = 0; i < tabCount(); ++i) {
         SourceTab* t = tab(i);
@@ -319,7 +319,7 @@ void ProgramEditor::showResult(const CheckResult& r) {
     QList<SourceTab*> marked;
     QHash<SourceTab*, const Problem*> first;
     for (const Problem& p : r.problems) {
-        SourceTab* t = p.source < checkedTabs_.size() ? checkedTabs_[p.source] : nullptr;
+        SourceTab* t = p.source < checkedTabs_.size() ? checkedTabs_[p.source].data() : nullptr;
         if (!t || tabs_->indexOf(t) < 0)
             continue;
         auto* item = new QTreeWidgetItem(
@@ -335,7 +335,7 @@ void ProgramEditor::showResult(const CheckResult& r) {
     marked_ = marked;
     for (int i = 0; i < checkedTabs_.size() && i < r.sets.size(); ++i) {
         SourceTab* t = checkedTabs_[i];
-        if (tabs_->indexOf(t) < 0)
+        if (!t || tabs_->indexOf(t) < 0)
             continue;
         const Problem* p = first.value(t);
         t->showProblem(p ? p->line : 0, p ? p->column : 0, p ? p->message : QString());

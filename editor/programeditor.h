@@ -156,7 +156,7 @@ private:
     QFileSystemWatcher* watcher_;
     QTimer* tmrMonitor_;
     CompletionModel completion_;
-    QList<SourceTab*> checkedTabs_; // the tabs of the check in progress, by source index
+    QList<QPointer<SourceTab>> checkedTabs_; // the tabs of the check in progress, by source index
     QList<SourceTab*> marked_;
 
     QAction *actNew_, *actOpen_, *actSave_, *actSaveAs_, *actSaveAll_, *actClose_;

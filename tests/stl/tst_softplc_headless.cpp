@@ -107,6 +107,8 @@ void TestSoftplcHeadless::commandLine_data() {
                                         << "--trigger needs a line number, not 'L3'";
     QTest::newRow("trigger line 0") << "--headless --trigger=0 p.awl"
                                     << "--trigger needs a line number";
+    QTest::newRow("edit is for the panel") << "--headless --edit p.awl"
+                                           << "--edit opens the panel's editor";
     QTest::newRow("clock memory in the last marker byte") << "--headless --clock-memory 2047 p.awl"
                                                           << "";
 }
