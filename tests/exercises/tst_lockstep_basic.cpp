@@ -66,6 +66,7 @@ class TestLockStepBasic : public QObject {
     Q_OBJECT
 
     std::vector<TickState> runLive(const Script& sc, int ticks) {
+        // Owned by the frame from Attach on, as in the trainer.
         auto* sb = new TfrmSwitchboard();
         auto* field = new TfrmField();
         TfrmCabinet* cab = nullptr;
@@ -116,8 +117,7 @@ class TestLockStepBasic : public QObject {
         QString why;
         auto states = live.run(sc, ticks, &why);
         [&] { QVERIFY2(why.isEmpty(), qPrintable(why)); }();
-        delete field;
-        delete sb;
+        // The frame took the windows it was given and has deleted them.
         return states;
     }
 
