@@ -32,3 +32,5 @@ run fuzz_symbols stl/symbols_corpus
 run fuzz_vartable stl/vartable_corpus
 # The instructor fault file (and the I/O list it names signals from).
 run fuzz_faultfile trace/corpus
+# Scenario files of the exercises (YAML).
+run fuzz_scenario exercises/corpus
