@@ -24,7 +24,8 @@ void BM_GradeClass(benchmark::State& state) {
     const QString folder = dir.filePath(QStringLiteral("class"));
     QDir().mkpath(folder);
     for (int i = 0; i < 30; ++i) {
-        QFile p(QDir(folder).filePath(QStringLiteral("trainee%1.awl").arg(i, 2, 10, QLatin1Char('0'))));
+        QFile p(
+            QDir(folder).filePath(QStringLiteral("trainee%1.awl").arg(i, 2, 10, QLatin1Char('0'))));
         if (!p.open(QIODevice::WriteOnly)) {
             state.SkipWithError("write");
             return;
@@ -36,7 +37,8 @@ void BM_GradeClass(benchmark::State& state) {
         QProcess p;
         p.setWorkingDirectory(dir.path());
         p.start(QStringLiteral(TRENVIK_BIN_DIR "/trenvik_check"),
-                {QStringLiteral("--jobs"), QString::number(jobs), QStringLiteral("spray-line"), folder});
+                {QStringLiteral("--jobs"), QString::number(jobs), QStringLiteral("spray-line"),
+                 folder});
         if (!p.waitForFinished(600'000) || p.exitCode() != 1) {
             state.SkipWithError("trenvik_check did not grade the class as expected");
             return;

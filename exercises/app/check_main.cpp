@@ -23,35 +23,45 @@ int main(int argc, char** argv) {
         "the trainer's plant, and each gets a verdict."));
     p.addHelpOption();
     p.addVersionOption();
-    p.addPositionalArgument(QStringLiteral("exercise"), QStringLiteral("The exercise: its name or folder."));
-    p.addPositionalArgument(QStringLiteral("programs"),
-                            QStringLiteral("Program files, or folders holding one program per .awl file."),
-                            QStringLiteral("PROGRAM..."));
+    p.addPositionalArgument(QStringLiteral("exercise"),
+                            QStringLiteral("The exercise: its name or folder."));
+    p.addPositionalArgument(
+        QStringLiteral("programs"),
+        QStringLiteral("Program files, or folders holding one program per .awl file."),
+        QStringLiteral("PROGRAM..."));
     QCommandLineOption jobs({QStringLiteral("j"), QStringLiteral("jobs")},
                             QStringLiteral("Check N programs at once, each in its own process."),
                             QStringLiteral("N"), QStringLiteral("1"));
-    QCommandLineOption junit(QStringLiteral("junit"), QStringLiteral("Write JUnit XML to FILE."), QStringLiteral("FILE"));
-    QCommandLineOption csv(QStringLiteral("csv"), QStringLiteral("Write the class table (CSV) to FILE."), QStringLiteral("FILE"));
-    QCommandLineOption traces(QStringLiteral("traces"),
-                              QStringLiteral("Write the VCD of every failed run into DIR (default: traces)."),
-                              QStringLiteral("DIR"), QStringLiteral("traces"));
+    QCommandLineOption junit(QStringLiteral("junit"), QStringLiteral("Write JUnit XML to FILE."),
+                             QStringLiteral("FILE"));
+    QCommandLineOption csv(QStringLiteral("csv"),
+                           QStringLiteral("Write the class table (CSV) to FILE."),
+                           QStringLiteral("FILE"));
+    QCommandLineOption traces(
+        QStringLiteral("traces"),
+        QStringLiteral("Write the VCD of every failed run into DIR (default: traces)."),
+        QStringLiteral("DIR"), QStringLiteral("traces"));
     QCommandLineOption list(QStringLiteral("list"), QStringLiteral("List the exercises and exit."));
     p.addOptions({jobs, junit, csv, traces, list});
     p.process(app);
 
     if (p.isSet(list)) {
         for (const QString& base : exerciseFolders())
-            for (const QString& d : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            for (const QString& d :
+                 QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
                 const ExerciseRead r = readExercise(QDir(base).filePath(d));
                 if (r.ok())
-                    std::printf("%-28s %-9s %s\n", qPrintable(d), qPrintable(trainerName(r.exercise.trainer)),
+                    std::printf("%-28s %-9s %s\n", qPrintable(d),
+                                qPrintable(trainerName(r.exercise.trainer)),
                                 qPrintable(r.exercise.title));
             }
         return 0;
     }
     const QStringList pos = p.positionalArguments();
     if (pos.size() < 2) {
-        std::fprintf(stderr, "usage: trenvik_check [--jobs N] [--junit FILE] [--csv FILE] EXERCISE PROGRAM...\n");
+        std::fprintf(
+            stderr,
+            "usage: trenvik_check [--jobs N] [--junit FILE] [--csv FILE] EXERCISE PROGRAM...\n");
         return 2;
     }
     bool ok = false;
@@ -87,8 +97,8 @@ int main(int argc, char** argv) {
         std::printf("%s\n", qPrintable(verdictLine(v)));
         failed += v.passed ? 0 : 1;
     }
-    std::printf("%d of %d passed (%d programs, %lld scenario runs each)\n", int(verdicts.size()) - failed,
-                int(verdicts.size()), int(plan.programs.size()),
+    std::printf("%d of %d passed (%d programs, %lld scenario runs each)\n",
+                int(verdicts.size()) - failed, int(verdicts.size()), int(plan.programs.size()),
                 static_cast<long long>(scenarioLabels(plan.exercise).size()));
     auto write = [&](const QCommandLineOption& opt, auto writer) {
         if (!p.isSet(opt))

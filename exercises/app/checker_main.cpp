@@ -83,8 +83,9 @@ int main(int argc, char** argv) {
     // The trainer's I/O list serves as a symbol table, so programs may use
     // its symbols as the trainer's manual shows them.
     QTemporaryDir tmp;
-    const QString io = tmp.filePath(e.trainer == Trainer::Basic ? QStringLiteral("trenvik_app1.io")
-                                                                : QStringLiteral("trenvik_app2.io"));
+    const QString io =
+        tmp.filePath(e.trainer == Trainer::Basic ? QStringLiteral("trenvik_app1.io")
+                                                 : QStringLiteral("trenvik_app2.io"));
     {
         QFile f(io);
         if (f.open(QIODevice::WriteOnly))
@@ -98,15 +99,19 @@ int main(int argc, char** argv) {
 
     QString program1 = program;
     if (QFileInfo(program).isDir()) {
-        const QStringList files = QDir(program).entryList({QStringLiteral("*.awl"), QStringLiteral("*.AWL")}, QDir::Files);
+        const QStringList files = QDir(program).entryList(
+            {QStringLiteral("*.awl"), QStringLiteral("*.AWL")}, QDir::Files);
         program1 = files.size() == 1 ? QDir(program).filePath(files.first()) : QString();
         if (files.size() != 1) {
             for (const QString& l : scenarioLabels(e)) {
                 Verdict v;
                 v.program = program;
                 v.scenario = l;
-                v.message = files.isEmpty() ? QStringLiteral("the folder holds no .awl program")
-                                            : QStringLiteral("the folder holds %1 .awl files: give the one to check").arg(files.size());
+                v.message =
+                    files.isEmpty()
+                        ? QStringLiteral("the folder holds no .awl program")
+                        : QStringLiteral("the folder holds %1 .awl files: give the one to check")
+                              .arg(files.size());
                 report(v);
             }
             return 0;

@@ -76,7 +76,8 @@ std::vector<Verdict> runChecks(const CheckPlan& plan,
         while (running < std::max(plan.jobs, 1) && next < plan.programs.size()) {
             const QString program = plan.programs[next++];
             if (checker.isEmpty()) {
-                missing(program, QStringLiteral("no checker program for the %1 trainer").arg(trainerName(plan.exercise.trainer)));
+                missing(program, QStringLiteral("no checker program for the %1 trainer")
+                                     .arg(trainerName(plan.exercise.trainer)));
                 continue;
             }
             auto* p = new QProcess(&loop);
@@ -98,36 +99,46 @@ std::vector<Verdict> runChecks(const CheckPlan& plan,
                 }
             };
             QObject::connect(p, &QProcess::readyReadStandardOutput, &loop, take);
-            QObject::connect(p, &QProcess::finished, &loop,
-                             [&, p, take, program](int code, QProcess::ExitStatus status) {
-                                 take();
-                                 const QString err = QString::fromLocal8Bit(p->readAllStandardError()).trimmed();
-                                 const QString last = err.section(u'\n', -1);
-                                 missing(program, status == QProcess::CrashExit
-                                                      ? QStringLiteral("the checker stopped with a crash before this scenario%1").arg(last.isEmpty() ? QString() : QStringLiteral(": ") + last)
-                                                      : QStringLiteral("the checker ended (status %1) before this scenario%2").arg(code).arg(last.isEmpty() ? QString() : QStringLiteral(": ") + last));
+            QObject::connect(
+                p, &QProcess::finished, &loop,
+                [&, p, take, program](int code, QProcess::ExitStatus status) {
+                    take();
+                    const QString err = QString::fromLocal8Bit(p->readAllStandardError()).trimmed();
+                    const QString last = err.section(u'\n', -1);
+                    missing(
+                        program,
+                        status == QProcess::CrashExit
+                            ? QStringLiteral(
+                                  "the checker stopped with a crash before this scenario%1")
+                                  .arg(last.isEmpty() ? QString() : QStringLiteral(": ") + last)
+                            : QStringLiteral("the checker ended (status %1) before this scenario%2")
+                                  .arg(code)
+                                  .arg(last.isEmpty() ? QString() : QStringLiteral(": ") + last));
+                    p->deleteLater();
+                    --running;
+                    startMore();
+                    if (running == 0 && next >= plan.programs.size())
+                        loop.quit();
+                });
+            QObject::connect(p, &QProcess::errorOccurred, &loop,
+                             [&, p, program](QProcess::ProcessError e) {
+                                 if (e != QProcess::FailedToStart)
+                                     return;
+                                 missing(program, QStringLiteral("cannot start the checker: ") +
+                                                      p->errorString());
                                  p->deleteLater();
                                  --running;
                                  startMore();
                                  if (running == 0 && next >= plan.programs.size())
                                      loop.quit();
                              });
-            QObject::connect(p, &QProcess::errorOccurred, &loop, [&, p, program](QProcess::ProcessError e) {
-                if (e != QProcess::FailedToStart)
-                    return;
-                missing(program, QStringLiteral("cannot start the checker: ") + p->errorString());
-                p->deleteLater();
-                --running;
-                startMore();
-                if (running == 0 && next >= plan.programs.size())
-                    loop.quit();
-            });
             ++running;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
             p->setProcessEnvironment(env);
-            p->start(checker, {QStringLiteral("--exercise"), plan.exerciseFolder, QStringLiteral("--traces"),
-                               plan.tracesFolder, QStringLiteral("--program"), program});
+            p->start(checker,
+                     {QStringLiteral("--exercise"), plan.exerciseFolder, QStringLiteral("--traces"),
+                      plan.tracesFolder, QStringLiteral("--program"), program});
         }
     };
     startMore();

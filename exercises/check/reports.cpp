@@ -7,8 +7,9 @@
 namespace exercises {
 
 QString verdictLine(const Verdict& v) {
-    QString s = QStringLiteral("%1  %2  %3").arg(v.passed ? QStringLiteral("PASS") : QStringLiteral("FAIL"),
-                                                programLabel(v.program), v.scenario);
+    QString s = QStringLiteral("%1  %2  %3")
+                    .arg(v.passed ? QStringLiteral("PASS") : QStringLiteral("FAIL"),
+                         programLabel(v.program), v.scenario);
     if (!v.passed) {
         s += QStringLiteral(": ") + v.message;
         if (!v.vcd.isEmpty())
@@ -69,8 +70,9 @@ void writeJUnit(QIODevice* out, const QString& exercise, const std::vector<Verdi
             if (!v->passed) {
                 x.writeStartElement(QStringLiteral("failure"));
                 x.writeAttribute(QStringLiteral("message"), v->message);
-                x.writeAttribute(QStringLiteral("type"),
-                                 v->failMs < 0 ? QStringLiteral("load") : QStringLiteral("expectation"));
+                x.writeAttribute(QStringLiteral("type"), v->failMs < 0
+                                                             ? QStringLiteral("load")
+                                                             : QStringLiteral("expectation"));
                 QString body = v->message;
                 if (!v->file.isEmpty() && v->line > 0)
                     body += QStringLiteral("\n%1:%2").arg(v->file).arg(v->line);

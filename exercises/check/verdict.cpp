@@ -5,10 +5,17 @@
 namespace exercises {
 
 QJsonObject Verdict::toJson() const {
-    return {{"program", program}, {"scenario", scenario},       {"file", file},
-            {"passed", passed},   {"failMs", double(failMs)},   {"line", line},
-            {"expectation", expectation}, {"seen", seen},       {"message", message},
-            {"vcd", vcd},         {"seconds", seconds}};
+    return {{"program", program},
+            {"scenario", scenario},
+            {"file", file},
+            {"passed", passed},
+            {"failMs", double(failMs)},
+            {"line", line},
+            {"expectation", expectation},
+            {"seen", seen},
+            {"message", message},
+            {"vcd", vcd},
+            {"seconds", seconds}};
 }
 
 Verdict Verdict::fromJson(const QJsonObject& o) {

@@ -18,8 +18,8 @@ struct Verdict {
     int line = 0;
     QString expectation;
     QString seen;
-    QString message; // one line
-    QString vcd;     // the trace of a failed run, empty if none
+    QString message;    // one line
+    QString vcd;        // the trace of a failed run, empty if none
     double seconds = 0; // simulated time
 
     QJsonObject toJson() const;

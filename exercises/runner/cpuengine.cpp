@@ -13,7 +13,8 @@ bool CpuEngine::load(const QString& path, int clockMemoryByte, QString* error,
     o.minCycleUs = m_cycleUs;
     o.clockMemoryByte = clockMemoryByte;
     o.symbolFiles = symbolFiles;
-    m_plc = std::make_unique<softplc::SoftPlc>(m_clock, std::move(o), softplc::SoftPlc::Pacing::Manual);
+    m_plc =
+        std::make_unique<softplc::SoftPlc>(m_clock, std::move(o), softplc::SoftPlc::Pacing::Manual);
     if (!m_plc->loadFile(path)) {
         *error = lastEntry();
         if (error->isEmpty())

@@ -88,7 +88,9 @@ ScenarioResult runScenario(const Scenario& s, std::uint64_t seed, const RunOptio
                         .arg(r.seen.isEmpty() ? QString() : QStringLiteral(": seen ") + r.seen);
         stopAt = std::min(s.durationMs, at + 500);
     };
-    auto due = [&](const Step& st) { return st.absolute ? std::max(st.atMs, cursor) : cursor + st.atMs; };
+    auto due = [&](const Step& st) {
+        return st.absolute ? std::max(st.atMs, cursor) : cursor + st.atMs;
+    };
 
     while (run.nowMs() + LockStepRunner::TickMs <= stopAt) {
         const std::int64_t t = run.nowMs() + LockStepRunner::TickMs;
@@ -196,8 +198,8 @@ ScenarioResult runScenario(const Scenario& s, std::uint64_t seed, const RunOptio
                 break;
             }
         if (!failed && waiting)
-            fail(waiting->text + QStringLiteral(" (not seen before the end of the run)"), waiting->line,
-                 waiting->condition.valuesSeen(obs), run.nowMs());
+            fail(waiting->text + QStringLiteral(" (not seen before the end of the run)"),
+                 waiting->line, waiting->condition.valuesSeen(obs), run.nowMs());
         for (std::size_t i = next; !failed && i < s.steps.size(); ++i)
             if (s.steps[i].kind == Step::Expect || s.steps[i].kind == Step::WaitFor ||
                 s.steps[i].kind == Step::Always)

@@ -33,10 +33,10 @@ struct ScenarioResult {
     bool passed = false;
     bool loadError = false; // the program did not load: `message` says why
     std::int64_t failMs = -1;
-    int line = 0;         // of the failed step in the scenario file
-    QString expectation;  // the failed step as written
-    QString seen;         // the values its operands had then
-    QString message;      // one line: what went wrong, or why nothing ran
+    int line = 0;        // of the failed step in the scenario file
+    QString expectation; // the failed step as written
+    QString seen;        // the values its operands had then
+    QString message;     // one line: what went wrong, or why nothing ran
     std::int64_t simulatedMs = 0;
     std::vector<trace::Sample> samples; // every tick, kept when it failed
 };

@@ -240,7 +240,8 @@ private:
             const int n = peek().text.toInt(&ok);
             ++m_pos;
             if (!ok || n < 0 || n > 15)
-                return fail(QStringLiteral("byte number %1 is outside 0..15").arg(m_t[m_pos - 1].text));
+                return fail(
+                    QStringLiteral("byte number %1 is outside 0..15").arg(m_t[m_pos - 1].text));
             Operand o;
             o.kind = Operand::Byte;
             o.output = upper == u"AB" || upper == u"QB";
@@ -255,10 +256,12 @@ private:
             const auto m = cyl.match(c);
             if (peek().kind != Token::Word || !m.hasMatch() || m.captured(1).toInt() < 1 ||
                 m.captured(1).toInt() > m_v.cylinders)
-                return fail(QStringLiteral("'cylinder' needs a cylinder C1..C%1").arg(m_v.cylinders));
+                return fail(
+                    QStringLiteral("'cylinder' needs a cylinder C1..C%1").arg(m_v.cylinders));
             ++m_pos;
             if (!word("at") || !(word("end", 1) || word("home", 1)))
-                return fail(QStringLiteral("write 'cylinder %1 at end' or 'cylinder %1 at home'").arg(c));
+                return fail(
+                    QStringLiteral("write 'cylinder %1 at end' or 'cylinder %1 at home'").arg(c));
             const bool end = word("end", 1);
             m_pos += 2;
             NodeP q = quantity(c + QStringLiteral(".position"), c);
@@ -271,7 +274,9 @@ private:
             const QString state = peek().text.toLower();
             if (state != u"forward" && state != u"reverse" && state != u"running" &&
                 state != u"stopped")
-                return fail(QStringLiteral("write 'motor %1 forward', 'reverse', 'running' or 'stopped'").arg(m));
+                return fail(
+                    QStringLiteral("write 'motor %1 forward', 'reverse', 'running' or 'stopped'")
+                        .arg(m));
             ++m_pos;
             if (state == u"stopped") {
                 NodeP q = quantity(m + QStringLiteral(".running"), m);
@@ -289,7 +294,8 @@ private:
         if (w.contains(u'.') || m_v.quantities.contains(w))
             return quantity(w, w);
         return fail(QStringLiteral("unknown name '%1': not an address, a symbol of the I/O list or "
-                                   "a quantity").arg(w));
+                                   "a quantity")
+                        .arg(w));
     }
 
     std::vector<Token> m_t;
@@ -354,7 +360,8 @@ Condition& Condition::operator=(Condition&&) noexcept = default;
 Condition::Condition(const Condition&) = default;
 Condition& Condition::operator=(const Condition&) = default;
 
-bool Condition::parse(const QString& text, const Vocabulary& vocab, Condition* out, QString* error) {
+bool Condition::parse(const QString& text, const Vocabulary& vocab, Condition* out,
+                      QString* error) {
     std::vector<Token> tokens;
     if (text.trimmed().isEmpty()) {
         *error = QStringLiteral("the condition is empty");

@@ -56,16 +56,16 @@ struct Scenario {
     QString description;
     std::int64_t durationMs = 10'000;
     std::vector<std::uint64_t> seeds{1};
-    int formingLine = -1;           // spraying: forming line item 0..4, -1 as the trainer starts
-    int tank1 = -1, tank2 = -1;     // spraying: levels at the start, -1 empty
-    std::vector<Step> steps;        // in the file's order
-    std::vector<Never> never;       // over the whole run
+    int formingLine = -1;       // spraying: forming line item 0..4, -1 as the trainer starts
+    int tank1 = -1, tank2 = -1; // spraying: levels at the start, -1 empty
+    std::vector<Step> steps;    // in the file's order
+    std::vector<Never> never;   // over the whole run
 };
 
 // The exercise around its scenarios (exercise.yaml in its folder).
 struct Exercise {
     QString folder;
-    QString name;  // folder name
+    QString name; // folder name
     QString title;
     Trainer trainer = Trainer::Basic;
     int clockMemoryByte = -1;

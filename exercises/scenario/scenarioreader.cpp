@@ -42,19 +42,25 @@ public:
         if (!scalar(n, key, &s))
             return false;
         if (!parseDuration(s, ms) || *ms > MaxDurationMs) {
-            error(n, QStringLiteral("'%1: %2' is not a duration such as 100ms, 2s or 1min").arg(key, s));
+            error(
+                n,
+                QStringLiteral("'%1: %2' is not a duration such as 100ms, 2s or 1min").arg(key, s));
             return false;
         }
         return true;
     }
-    bool integer(const YAML::Node& n, const QString& key, qlonglong lo, qlonglong hi, qlonglong* v) {
+    bool integer(const YAML::Node& n, const QString& key, qlonglong lo, qlonglong hi,
+                 qlonglong* v) {
         QString s;
         if (!scalar(n, key, &s))
             return false;
         bool ok = false;
         *v = s.toLongLong(&ok);
         if (!ok || *v < lo || *v > hi) {
-            error(n, QStringLiteral("'%1: %2' must be a whole number from %3 to %4").arg(key, s).arg(lo).arg(hi));
+            error(n, QStringLiteral("'%1: %2' must be a whole number from %3 to %4")
+                         .arg(key, s)
+                         .arg(lo)
+                         .arg(hi));
             return false;
         }
         return true;
@@ -62,7 +68,8 @@ public:
 
     void read(const YAML::Node& root, Scenario* sc) {
         if (!root.IsMap()) {
-            error(root, QStringLiteral("a scenario is a mapping with 'name', 'duration' and 'steps'"));
+            error(root,
+                  QStringLiteral("a scenario is a mapping with 'name', 'duration' and 'steps'"));
             return;
         }
         for (auto it = root.begin(); it != root.end(); ++it) {
@@ -93,20 +100,28 @@ public:
             } else if (key == u"never") {
                 readNever(v, sc);
             } else {
-                error(it->first, QStringLiteral("unknown key '%1' (known: name, description, duration, seed, "
-                                                "seeds, forming_line, tank1, tank2, steps, never)").arg(key));
+                error(it->first,
+                      QStringLiteral("unknown key '%1' (known: name, description, duration, seed, "
+                                     "seeds, forming_line, tank1, tank2, steps, never)")
+                          .arg(key));
             }
         }
         if (sc->name.isEmpty())
             sc->name = QFileInfo(m_file).completeBaseName();
         if (!root["steps"])
             error(root, QStringLiteral("the scenario has no 'steps'"));
-        if ((sc->formingLine >= 0 || sc->tank1 >= 0 || sc->tank2 >= 0) && m_v.trainer != Trainer::Spraying)
-            error(root, QStringLiteral("forming_line, tank1 and tank2 belong to the spraying line"));
+        if ((sc->formingLine >= 0 || sc->tank1 >= 0 || sc->tank2 >= 0) &&
+            m_v.trainer != Trainer::Spraying)
+            error(root,
+                  QStringLiteral("forming_line, tank1 and tank2 belong to the spraying line"));
         for (const Step& s : sc->steps)
             if (s.absolute && s.atMs > sc->durationMs)
-                errors << QStringLiteral("%1:%2: the step at %3 ms comes after the end of the run (%4 ms)")
-                              .arg(m_file).arg(s.line).arg(s.atMs).arg(sc->durationMs);
+                errors << QStringLiteral(
+                              "%1:%2: the step at %3 ms comes after the end of the run (%4 ms)")
+                              .arg(m_file)
+                              .arg(s.line)
+                              .arg(s.atMs)
+                              .arg(sc->durationMs);
     }
 
     void readSeeds(const YAML::Node& v, Scenario* sc) {
@@ -200,8 +215,9 @@ public:
         const bool hasFor = bool(s["for"]);
         const bool hasWithin = bool(s["within"]);
 
-        static const QStringList actions = {"press", "click", "hold", "release", "select", "cabinet",
-                                            "set", "fault", "expect", "expect_always", "wait_for"};
+        static const QStringList actions = {"press",  "click",         "hold",    "release",
+                                            "select", "cabinet",       "set",     "fault",
+                                            "expect", "expect_always", "wait_for"};
         int found = 0;
         for (auto it = s.begin(); it != s.end(); ++it) {
             const QString key = QString::fromStdString(it->first.Scalar());
@@ -216,8 +232,9 @@ public:
         }
         if (found != 1) {
             error(s, found ? QStringLiteral("one action or expectation per step")
-                           : QStringLiteral("the step does nothing: give press, click, hold, release, "
-                                            "select, cabinet, set, fault, expect, expect_always or wait_for"));
+                           : QStringLiteral(
+                                 "the step does nothing: give press, click, hold, release, "
+                                 "select, cabinet, set, fault, expect, expect_always or wait_for"));
             return;
         }
         for (auto it = s.begin(); it != s.end(); ++it) {
@@ -240,14 +257,18 @@ public:
                 return;
             const Control* c = m_v.control(text);
             if (!c) {
-                error(v, QStringLiteral("no control '%1' on the %2 trainer's panel").arg(text, trainerName(m_v.trainer)));
+                error(v, QStringLiteral("no control '%1' on the %2 trainer's panel")
+                             .arg(text, trainerName(m_v.trainer)));
                 return;
             }
             if (c->kind == Control::Selector) {
-                error(v, QStringLiteral("'%1' is a selector: use 'select: {%1: position}'").arg(text));
+                error(v,
+                      QStringLiteral("'%1' is a selector: use 'select: {%1: position}'").arg(text));
                 return;
             }
-            base.kind = key == u"hold" ? Step::Hold : key == u"release" ? Step::Release : Step::Press;
+            base.kind = key == u"hold"      ? Step::Hold
+                        : key == u"release" ? Step::Release
+                                            : Step::Press;
             if (base.kind == Step::Press)
                 base.holdMs = hasFor ? std::max<std::int64_t>(base.windowMs, 25) : 100;
             base.control = c->id;
@@ -262,14 +283,16 @@ public:
                 const QString name = QString::fromStdString(it->first.Scalar());
                 const Control* c = m_v.control(name);
                 if (!c || c->kind != Control::Selector) {
-                    error(it->first, QStringLiteral("no selector '%1' on the %2 trainer's panel").arg(name, trainerName(m_v.trainer)));
+                    error(it->first, QStringLiteral("no selector '%1' on the %2 trainer's panel")
+                                         .arg(name, trainerName(m_v.trainer)));
                     continue;
                 }
                 if (!scalar(it->second, name, &text))
                     continue;
                 const int p = int(c->positions.indexOf(normalised(text)));
                 if (p < 0) {
-                    error(it->second, QStringLiteral("selector '%1' has the positions %2").arg(name, c->positions.join(QStringLiteral(", "))));
+                    error(it->second, QStringLiteral("selector '%1' has the positions %2")
+                                          .arg(name, c->positions.join(QStringLiteral(", "))));
                     continue;
                 }
                 Step st = base;
@@ -281,14 +304,16 @@ public:
             }
         } else if (key == u"cabinet") {
             if (!v.IsMap() || v.size() == 0) {
-                error(v, QStringLiteral("'cabinet' takes relay: tripped or reset, e.g. {M1: tripped}"));
+                error(v, QStringLiteral(
+                             "'cabinet' takes relay: tripped or reset, e.g. {M1: tripped}"));
                 return;
             }
             for (auto it = v.begin(); it != v.end(); ++it) {
                 const QString name = QString::fromStdString(it->first.Scalar());
                 const int r = m_v.relay(name);
                 if (!r) {
-                    error(it->first, QStringLiteral("no overload relay '%1' in the cabinet (%2)").arg(name, m_v.relays.join(QStringLiteral(", "))));
+                    error(it->first, QStringLiteral("no overload relay '%1' in the cabinet (%2)")
+                                         .arg(name, m_v.relays.join(QStringLiteral(", "))));
                     continue;
                 }
                 if (!scalar(it->second, name, &text))
@@ -355,12 +380,16 @@ public:
                         : key == u"wait_for" ? Step::WaitFor
                                              : Step::Always;
             QString cond = text;
-            static const QRegularExpression within(QStringLiteral("\\s+within\\s+(\\S+(?:\\s*(?:ms|s|min))?)\\s*$"),
-                                                   QRegularExpression::CaseInsensitiveOption);
+            static const QRegularExpression within(
+                QStringLiteral("\\s+within\\s+(\\S+(?:\\s*(?:ms|s|min))?)\\s*$"),
+                QRegularExpression::CaseInsensitiveOption);
             const auto m = within.match(cond);
             if (m.hasMatch()) {
                 if (hasWithin) {
-                    error(v, QStringLiteral("the window is given twice ('within' in the condition and as a key)"));
+                    error(
+                        v,
+                        QStringLiteral(
+                            "the window is given twice ('within' in the condition and as a key)"));
                     return;
                 }
                 if (base.kind == Step::Always) {
@@ -368,12 +397,15 @@ public:
                     return;
                 }
                 if (!parseDuration(m.captured(1), &base.windowMs)) {
-                    error(v, QStringLiteral("'within %1' is not a duration such as 100ms or 2s").arg(m.captured(1)));
+                    error(v, QStringLiteral("'within %1' is not a duration such as 100ms or 2s")
+                                 .arg(m.captured(1)));
                     return;
                 }
                 cond = cond.left(m.capturedStart());
             } else if (base.kind != Step::Always && hasFor) {
-                error(v, QStringLiteral("%1 takes 'within DURATION'; 'for' belongs to expect_always").arg(key));
+                error(v,
+                      QStringLiteral("%1 takes 'within DURATION'; 'for' belongs to expect_always")
+                          .arg(key));
                 return;
             }
             if (base.kind == Step::Always && !hasFor) {
@@ -399,8 +431,9 @@ private:
 } // namespace
 
 bool parseDuration(const QString& text, std::int64_t* ms) {
-    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{1,9}(?:\\.\\d{1,3})?)\\s*(ms|s|min)\\s*$"),
-                                       QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(\\d{1,9}(?:\\.\\d{1,3})?)\\s*(ms|s|min)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(text);
     if (!m.hasMatch())
         return false;
@@ -411,7 +444,8 @@ bool parseDuration(const QString& text, std::int64_t* ms) {
     return true;
 }
 
-ScenarioRead readScenario(const QByteArray& text, const QString& fileName, const Vocabulary& vocab) {
+ScenarioRead readScenario(const QByteArray& text, const QString& fileName,
+                          const Vocabulary& vocab) {
     ScenarioRead r;
     r.scenario.file = fileName;
     Reader reader(fileName, vocab);
@@ -510,14 +544,19 @@ ExerciseRead readExercise(const QString& folder) {
             } else if (key == u"reference") {
                 ex.reference = QDir(folder).absoluteFilePath(value);
             } else {
-                err(it->first, QStringLiteral("unknown key '%1' (known: title, trainer, clock_memory, "
-                                              "cycle_time, reference)").arg(key));
+                err(it->first,
+                    QStringLiteral("unknown key '%1' (known: title, trainer, clock_memory, "
+                                   "cycle_time, reference)")
+                        .arg(key));
             }
         }
         if (!root["trainer"])
             err(root, QStringLiteral("exercise.yaml names no trainer"));
     } catch (const YAML::Exception& e) {
-        r.errors << QStringLiteral("%1:%2: %3").arg(path).arg(e.mark.line + 1).arg(QString::fromStdString(e.msg));
+        r.errors << QStringLiteral("%1:%2: %3")
+                        .arg(path)
+                        .arg(e.mark.line + 1)
+                        .arg(QString::fromStdString(e.msg));
     }
     if (!r.ok())
         return r;

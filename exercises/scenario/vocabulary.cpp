@@ -23,7 +23,8 @@ void add(Vocabulary& v, const QString& name, const Control& c) {
 // meaning (with and without a trailing "button"), symbol, control name and
 // address.
 void addButtons(Vocabulary& v, const QString& ioText) {
-    static const QRegularExpression row(QStringLiteral(R"(^([EI]\d+\.\d)\s+(\S+)\s+(.*\S)\s+button\s+(btn\S+)\s*$)"));
+    static const QRegularExpression row(
+        QStringLiteral(R"(^([EI]\d+\.\d)\s+(\S+)\s+(.*\S)\s+button\s+(btn\S+)\s*$)"));
     for (const QString& line : ioText.split(u'\n')) {
         const auto m = row.match(line);
         if (!m.hasMatch())
@@ -98,18 +99,19 @@ Vocabulary makeSpraying() {
     const QString io = QString::fromUtf8(sprayingIoList());
     v.symbols = trace::IoSymbols::parse(io);
     addButtons(v, io);
-    addCommon(v, QStringLiteral("btnEmergencyStop"),
-              {{"selE2_0", 2, 0, {"mixing", "MIX_AUTO", "E2.0"}, {"man", "aut"}},
-               {"selE3_0", 3, 0, {"filling", "FILL_AUTO", "E3.0"}, {"man", "aut"}},
-               {"selE5_0", 5, 0, {"spraying", "SPRAY_AUTO", "E5.0"}, {"man", "aut"}},
-               {"selE5_1", 5, 1, {"pass", "PASS_1", "PASS_2", "E5.1", "E5.2"}, {"both", "1", "2"}}});
-    v.relays = {"mixer motor M1",       "pump motor M2",        "mixer motor M3",
-                "pump motor M4",        "dryer 1 fan motor M5", "dryer 2 fan motor M6",
+    addCommon(
+        v, QStringLiteral("btnEmergencyStop"),
+        {{"selE2_0", 2, 0, {"mixing", "MIX_AUTO", "E2.0"}, {"man", "aut"}},
+         {"selE3_0", 3, 0, {"filling", "FILL_AUTO", "E3.0"}, {"man", "aut"}},
+         {"selE5_0", 5, 0, {"spraying", "SPRAY_AUTO", "E5.0"}, {"man", "aut"}},
+         {"selE5_1", 5, 1, {"pass", "PASS_1", "PASS_2", "E5.1", "E5.2"}, {"both", "1", "2"}}});
+    v.relays = {"mixer motor M1",         "pump motor M2",        "mixer motor M3",
+                "pump motor M4",          "dryer 1 fan motor M5", "dryer 2 fan motor M6",
                 "chain conveyor motor M7"};
     v.motors = 7;
-    v.quantities = {"power",          "plc.run",        "tank1.level",   "tank2.level",
-                    "mixer1.running", "mixer2.running", "parts_sprayed", "parts_sprayed1",
-                    "parts_sprayed2"};
+    v.quantities = {"power",         "plc.run",        "tank1.level",
+                    "tank2.level",   "mixer1.running", "mixer2.running",
+                    "parts_sprayed", "parts_sprayed1", "parts_sprayed2"};
     return v;
 }
 

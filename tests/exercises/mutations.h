@@ -21,12 +21,13 @@ inline QString exerciseFolder(const QString& name) {
 inline QString referenceOf(const exercises::Exercise& e) {
     if (!e.reference.isEmpty())
         return e.reference;
-    return QStringLiteral(TRENVIK_SOURCE_DIR "/examples/exercises/") + e.name + QStringLiteral(".awl");
+    return QStringLiteral(TRENVIK_SOURCE_DIR "/examples/exercises/") + e.name +
+           QStringLiteral(".awl");
 }
 
 // Every scenario and seed; stops at the first failure when `firstOnly`.
 inline std::vector<exercises::ScenarioResult> runAll(const exercises::Exercise& e,
-                                                      const QString& program, bool firstOnly) {
+                                                     const QString& program, bool firstOnly) {
     std::vector<exercises::ScenarioResult> out;
     exercises::RunOptions o;
     o.program = program;

@@ -159,9 +159,10 @@ private slots:
         QCOMPARE(int(lock.size()), ticks);
         for (int t = 0; t < ticks; ++t)
             if (!(live[std::size_t(t)] == lock[std::size_t(t)]))
-                QFAIL(qPrintable(QStringLiteral("tick %1 differs:\n live %2\n lock %3")
-                                     .arg(t + 1)
-                                     .arg(describe(live[std::size_t(t)]), describe(lock[std::size_t(t)]))));
+                QFAIL(qPrintable(
+                    QStringLiteral("tick %1 differs:\n live %2\n lock %3")
+                        .arg(t + 1)
+                        .arg(describe(live[std::size_t(t)]), describe(lock[std::size_t(t)]))));
         // The script did something: the tanks filled and emptied.
         QSet<QString> plants;
         for (const auto& s : lock)

@@ -14,9 +14,12 @@ namespace {
 class Fixed : public Observation {
 public:
     bool bit(const trace::Signal& s) const override {
-        return s.output ? (out[std::size_t(s.byte)] >> s.bit) & 1 : (in[std::size_t(s.byte)] >> s.bit) & 1;
+        return s.output ? (out[std::size_t(s.byte)] >> s.bit) & 1
+                        : (in[std::size_t(s.byte)] >> s.bit) & 1;
     }
-    int byte(bool output, int n) const override { return output ? out[std::size_t(n)] : in[std::size_t(n)]; }
+    int byte(bool output, int n) const override {
+        return output ? out[std::size_t(n)] : in[std::size_t(n)];
+    }
     std::int64_t quantity(const QString& name) const override { return q.value(name); }
     trace::Image in{}, out{};
     QHash<QString, std::int64_t> q;
@@ -53,7 +56,8 @@ steps:
 never:
   - A 8.0 and A 8.1
 )";
-        const ScenarioRead r = readScenario(text, QStringLiteral("demo.yaml"), vocabulary(Trainer::Basic));
+        const ScenarioRead r =
+            readScenario(text, QStringLiteral("demo.yaml"), vocabulary(Trainer::Basic));
         QVERIFY2(r.ok(), qPrintable(r.errors.join(u'\n')));
         const Scenario& s = r.scenario;
         QCOMPARE(s.name, QStringLiteral("demo"));
@@ -143,34 +147,61 @@ never:
         QTest::addColumn<int>("line");
         QTest::addColumn<QString>("message");
         const QByteArray head = "name: x\nduration: 5s\nsteps:\n";
-        QTest::newRow("not yaml") << QByteArray("name: [x\n") << "basic" << 2 << "end of sequence flow not found";
-        QTest::newRow("not a mapping") << QByteArray("- a\n- b\n") << "basic" << 1 << "a scenario is a mapping";
-        QTest::newRow("unknown key") << QByteArray("name: x\nsteeps: []\n") << "basic" << 2 << "unknown key 'steeps'";
+        QTest::newRow("not yaml") << QByteArray("name: [x\n") << "basic" << 2
+                                  << "end of sequence flow not found";
+        QTest::newRow("not a mapping")
+            << QByteArray("- a\n- b\n") << "basic" << 1 << "a scenario is a mapping";
+        QTest::newRow("unknown key")
+            << QByteArray("name: x\nsteeps: []\n") << "basic" << 2 << "unknown key 'steeps'";
         QTest::newRow("no steps") << QByteArray("name: x\n") << "basic" << 1 << "has no 'steps'";
-        QTest::newRow("duration without unit") << QByteArray("duration: 5\nsteps: []\n") << "basic" << 1 << "not a duration";
-        QTest::newRow("unknown control") << head + "  - press: turbo\n" << "basic" << 4 << "no control 'turbo'";
-        QTest::newRow("selector pressed") << head + "  - press: mixing\n" << "spraying" << 4 << "is a selector";
-        QTest::newRow("bad position") << head + "  - select: {mixing: half}\n" << "spraying" << 4 << "positions man, aut";
-        QTest::newRow("unknown relay") << head + "  - cabinet: {M9: tripped}\n" << "basic" << 4 << "no overload relay 'M9'";
-        QTest::newRow("relay state") << head + "  - cabinet: {M1: broken}\n" << "basic" << 4 << "'tripped' or 'reset'";
-        QTest::newRow("set an output") << head + "  - set: {A 8.1: 1}\n" << "basic" << 4 << "not an input bit";
-        QTest::newRow("bad fault") << head + "  - fault: E6.1 melted\n" << "basic" << 4 << "fault:";
-        QTest::newRow("two actions") << head + "  - press: power on\n    expect: A 8.1\n" << "basic" << 4 << "one action";
-        QTest::newRow("no action") << head + "  - at: 1s\n" << "basic" << 4 << "does nothing";
-        QTest::newRow("at and after") << head + "  - at: 1s\n    after: 1s\n    press: power on\n" << "basic" << 4 << "not both";
-        QTest::newRow("unknown name") << head + "  - expect: A 8.1 and lamp3\n" << "basic" << 4 << "unknown name 'lamp3'";
-        QTest::newRow("bad address") << head + "  - expect: A 8.9\n" << "basic" << 4 << "not a bit address";
-        QTest::newRow("unknown quantity") << head + "  - expect: tank1.level > 3\n" << "basic" << 4 << "unknown quantity";
-        QTest::newRow("missing paren") << head + "  - expect: (A 8.1 and A 8.0\n" << "basic" << 4 << "missing ')'";
-        QTest::newRow("dangling operator") << head + "  - expect: A 8.1 ==\n" << "basic" << 4 << "missing at the end";
-        QTest::newRow("always without for") << head + "  - expect_always: A 8.1\n" << "basic" << 4 << "needs 'for";
-        QTest::newRow("expect with for") << head + "  - expect: A 8.1\n    for: 1s\n" << "basic" << 4 << "'for' belongs";
-        QTest::newRow("bad within") << head + "  - expect: A 8.1 within soon\n" << "basic" << 4 << "'within soon' is not a duration";
-        QTest::newRow("step after the end") << head + "  - at: 9s\n    press: power on\n" << "basic" << 4 << "after the end";
-        QTest::newRow("tank on basic") << QByteArray("tank1: 30\nsteps: []\n") << "basic" << 1 << "spraying line";
-        QTest::newRow("tank too full") << QByteArray("tank1: 30000\nsteps: []\n") << "spraying" << 1 << "from 0 to 10000";
-        QTest::newRow("seeds") << QByteArray("seeds: 0\nsteps: []\n") << "spraying" << 1 << "from 1 to 1000";
-        QTest::newRow("never not a list") << QByteArray("never: A 8.1\nsteps: []\n") << "basic" << 1 << "list of conditions";
+        QTest::newRow("duration without unit")
+            << QByteArray("duration: 5\nsteps: []\n") << "basic" << 1 << "not a duration";
+        QTest::newRow("unknown control") << head + "  - press: turbo\n"
+                                         << "basic" << 4 << "no control 'turbo'";
+        QTest::newRow("selector pressed") << head + "  - press: mixing\n"
+                                          << "spraying" << 4 << "is a selector";
+        QTest::newRow("bad position") << head + "  - select: {mixing: half}\n"
+                                      << "spraying" << 4 << "positions man, aut";
+        QTest::newRow("unknown relay") << head + "  - cabinet: {M9: tripped}\n"
+                                       << "basic" << 4 << "no overload relay 'M9'";
+        QTest::newRow("relay state") << head + "  - cabinet: {M1: broken}\n"
+                                     << "basic" << 4 << "'tripped' or 'reset'";
+        QTest::newRow("set an output") << head + "  - set: {A 8.1: 1}\n"
+                                       << "basic" << 4 << "not an input bit";
+        QTest::newRow("bad fault") << head + "  - fault: E6.1 melted\n"
+                                   << "basic" << 4 << "fault:";
+        QTest::newRow("two actions") << head + "  - press: power on\n    expect: A 8.1\n"
+                                     << "basic" << 4 << "one action";
+        QTest::newRow("no action") << head + "  - at: 1s\n"
+                                   << "basic" << 4 << "does nothing";
+        QTest::newRow("at and after") << head + "  - at: 1s\n    after: 1s\n    press: power on\n"
+                                      << "basic" << 4 << "not both";
+        QTest::newRow("unknown name") << head + "  - expect: A 8.1 and lamp3\n"
+                                      << "basic" << 4 << "unknown name 'lamp3'";
+        QTest::newRow("bad address") << head + "  - expect: A 8.9\n"
+                                     << "basic" << 4 << "not a bit address";
+        QTest::newRow("unknown quantity") << head + "  - expect: tank1.level > 3\n"
+                                          << "basic" << 4 << "unknown quantity";
+        QTest::newRow("missing paren") << head + "  - expect: (A 8.1 and A 8.0\n"
+                                       << "basic" << 4 << "missing ')'";
+        QTest::newRow("dangling operator") << head + "  - expect: A 8.1 ==\n"
+                                           << "basic" << 4 << "missing at the end";
+        QTest::newRow("always without for") << head + "  - expect_always: A 8.1\n"
+                                            << "basic" << 4 << "needs 'for";
+        QTest::newRow("expect with for") << head + "  - expect: A 8.1\n    for: 1s\n"
+                                         << "basic" << 4 << "'for' belongs";
+        QTest::newRow("bad within") << head + "  - expect: A 8.1 within soon\n"
+                                    << "basic" << 4 << "'within soon' is not a duration";
+        QTest::newRow("step after the end") << head + "  - at: 9s\n    press: power on\n"
+                                            << "basic" << 4 << "after the end";
+        QTest::newRow("tank on basic")
+            << QByteArray("tank1: 30\nsteps: []\n") << "basic" << 1 << "spraying line";
+        QTest::newRow("tank too full")
+            << QByteArray("tank1: 30000\nsteps: []\n") << "spraying" << 1 << "from 0 to 10000";
+        QTest::newRow("seeds") << QByteArray("seeds: 0\nsteps: []\n") << "spraying" << 1
+                               << "from 1 to 1000";
+        QTest::newRow("never not a list")
+            << QByteArray("never: A 8.1\nsteps: []\n") << "basic" << 1 << "list of conditions";
     }
     void badFiles() {
         QFETCH(QByteArray, text);
@@ -215,7 +246,8 @@ never:
             const ExerciseRead r = readExercise(tasks.filePath(n));
             QVERIFY2(r.ok(), qPrintable(r.errors.join(u'\n')));
             QVERIFY(!r.exercise.scenarios.empty());
-            QVERIFY2(QFileInfo::exists(tasks.filePath(n + QStringLiteral("/task.md"))), qPrintable(n));
+            QVERIFY2(QFileInfo::exists(tasks.filePath(n + QStringLiteral("/task.md"))),
+                     qPrintable(n));
         }
     }
 };

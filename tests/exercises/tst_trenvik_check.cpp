@@ -42,7 +42,9 @@ void writeClass(const QString& folder) {
     broken.replace("      UN    E      0.4          // overload relay M4 not tripped\n", "");
     QVERIFY(broken != good);
     const std::pair<const char*, QByteArray> files[] = {
-        {"anna.awl", good}, {"ben.awl", broken}, {"carl.awl", "ORGANIZATION_BLOCK OB 1\nBEGIN\n  U E 99.9\n"}};
+        {"anna.awl", good},
+        {"ben.awl", broken},
+        {"carl.awl", "ORGANIZATION_BLOCK OB 1\nBEGIN\n  U E 99.9\n"}};
     for (const auto& [name, text] : files) {
         QFile f(QDir(folder).filePath(QLatin1String(name)));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -66,21 +68,24 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("says");
-        QTest::newRow("reference passes") << QStringList{"basic-motor", "class/anna.awl"} << 0
-                                          << "3 of 3 passed";
+        QTest::newRow("reference passes")
+            << QStringList{"basic-motor", "class/anna.awl"} << 0 << "3 of 3 passed";
         QTest::newRow("exercise as a folder")
-            << QStringList{Src + "/exercises/tasks/basic-motor", "class/anna.awl"} << 0 << "PASS  anna.awl  start and stop";
-        QTest::newRow("broken program") << QStringList{"basic-motor", "class/ben.awl"} << 1
-                                        << "FAIL  ben.awl  overload trips and blocks the start: at 1.100 s: expect: A 8.6 == 0 within 100ms (line 11): seen A8.6 = 1";
+            << QStringList{Src + "/exercises/tasks/basic-motor", "class/anna.awl"} << 0
+            << "PASS  anna.awl  start and stop";
+        QTest::newRow("broken program")
+            << QStringList{"basic-motor", "class/ben.awl"} << 1
+            << "FAIL  ben.awl  overload trips and blocks the start: at 1.100 s: expect: A 8.6 == 0 "
+               "within 100ms (line 11): seen A8.6 = 1";
         QTest::newRow("program that does not load")
             << QStringList{"basic-motor", "class/carl.awl"} << 1 << "the program does not load: ";
-        QTest::newRow("missing file") << QStringList{"basic-motor", "class/nobody.awl"} << 1
-                                      << "the program does not load";
+        QTest::newRow("missing file")
+            << QStringList{"basic-motor", "class/nobody.awl"} << 1 << "the program does not load";
         QTest::newRow("unknown exercise") << QStringList{"no-such-exercise", "class/anna.awl"} << 2
                                           << "no exercise 'no-such-exercise'";
         QTest::newRow("no program") << QStringList{"basic-motor"} << 2 << "usage";
-        QTest::newRow("bad jobs") << QStringList{"--jobs", "0", "basic-motor", "class/anna.awl"} << 2
-                                  << "--jobs";
+        QTest::newRow("bad jobs") << QStringList{"--jobs", "0", "basic-motor", "class/anna.awl"}
+                                  << 2 << "--jobs";
     }
     void exitStatus() {
         QFETCH(QStringList, args);
@@ -96,7 +101,8 @@ private slots:
     void parserMessage() {
         const Run r = check({"basic-motor", "class/carl.awl"}, dir.path());
         QCOMPARE(r.out.count(QStringLiteral("FAIL  carl.awl")), 3);
-        QVERIFY2(r.out.contains(QStringLiteral("carl.awl:4:1: expected END_ORGANIZATION_BLOCK")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("carl.awl:4:1: expected END_ORGANIZATION_BLOCK")),
+                 qPrintable(r.out));
         QVERIFY(!r.out.contains(QStringLiteral("crash")));
     }
 
@@ -114,11 +120,15 @@ private slots:
         const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 10);
         for (int i = 0; i < 9; ++i)
-            QVERIFY2(lines[i].contains(QStringLiteral("  %1.awl  ").arg(i < 3 ? "anna" : i < 6 ? "ben" : "carl")),
+            QVERIFY2(lines[i].contains(QStringLiteral("  %1.awl  ")
+                                           .arg(i < 3   ? "anna"
+                                                : i < 6 ? "ben"
+                                                        : "carl")),
                      qPrintable(lines[i]));
         QCOMPARE(lines.last(), QStringLiteral("5 of 9 passed (3 programs, 3 scenario runs each)"));
 
-        const QString vcd = QDir(traces).filePath(QStringLiteral("ben.overload_trips_and_blocks_the_start.vcd"));
+        const QString vcd =
+            QDir(traces).filePath(QStringLiteral("ben.overload_trips_and_blocks_the_start.vcd"));
         QFile v(vcd);
         QVERIFY2(v.open(QIODevice::ReadOnly), qPrintable(r.out));
         const QByteArray dump = v.readAll();
@@ -142,7 +152,8 @@ private slots:
                 QCOMPARE(a.value("failures").toInt(), 4);
                 QCOMPARE(a.value("name").toString(), QStringLiteral("basic-motor"));
             } else if (xml.name() == u"testsuite") {
-                for (const char* must : {"name", "tests", "failures", "errors", "time", "timestamp", "hostname", "id", "package"})
+                for (const char* must : {"name", "tests", "failures", "errors", "time", "timestamp",
+                                         "hostname", "id", "package"})
                     QVERIFY2(a.hasAttribute(QLatin1String(must)), must);
                 suites << a.value("name").toString();
                 QCOMPARE(a.value("tests").toInt(), 3);
@@ -165,7 +176,8 @@ private slots:
         QVERIFY(c.open(QIODevice::ReadOnly));
         const QStringList rows = QString::fromUtf8(c.readAll()).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(rows.size(), 4);
-        QVERIFY(rows[0].startsWith(QStringLiteral("program,start and stop,overload trips and blocks the start,")));
+        QVERIFY(rows[0].startsWith(
+            QStringLiteral("program,start and stop,overload trips and blocks the start,")));
         QVERIFY(rows[1].startsWith(QStringLiteral("anna.awl,PASS,PASS,PASS,3,3,")));
         QVERIFY(rows[2].startsWith(QStringLiteral("ben.awl,PASS,FAIL,PASS,2,3,")));
         QVERIFY(rows[3].startsWith(QStringLiteral("carl.awl,FAIL,FAIL,FAIL,0,3,")));
