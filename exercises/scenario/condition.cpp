@@ -123,7 +123,10 @@ private:
     NodeP parseNot() {
         if (word("not")) {
             ++m_pos;
+            if (++m_depth > MaxDepth)
+                return fail(QStringLiteral("the condition nests too deep"));
             NodeP a = parseNot();
+            --m_depth;
             return a ? binary(Condition::Node::Not, a, nullptr) : nullptr;
         }
         return parseCmp();
@@ -153,6 +156,9 @@ private:
         return n;
     }
     NodeP value(Operand o) {
+        // Evaluation recurses along the tree: the operands bound its depth.
+        if (m_ops->size() >= MaxOperands)
+            return fail(QStringLiteral("the condition has more than %1 values").arg(MaxOperands));
         m_ops->push_back(std::move(o));
         auto n = std::make_shared<Condition::Node>();
         n->kind = Condition::Node::Value;
@@ -178,14 +184,17 @@ private:
         n->op = op;
         n->a = std::move(a);
         n->b = value(o);
-        return n;
+        return n->b ? n : nullptr;
     }
     NodeP parseTerm() {
         const Token t = peek();
         switch (t.kind) {
         case Token::LParen: {
             ++m_pos;
+            if (++m_depth > MaxDepth)
+                return fail(QStringLiteral("the condition nests too deep"));
             NodeP a = parseOr();
+            --m_depth;
             if (!a)
                 return nullptr;
             if (peek().kind != Token::RParen)
@@ -298,8 +307,12 @@ private:
                         .arg(w));
     }
 
+    static constexpr int MaxDepth = 64;
+    static constexpr std::size_t MaxOperands = 256;
+
     std::vector<Token> m_t;
     const Vocabulary& m_v;
+    int m_depth = 0;
     std::vector<Operand>* m_ops;
     std::size_t m_pos = 0;
     QString m_error;

@@ -74,7 +74,7 @@ public:
         }
         for (auto it = root.begin(); it != root.end(); ++it) {
             const QString key = QString::fromStdString(it->first.Scalar());
-            const YAML::Node& v = it->second;
+            const YAML::Node v = it->second;
             qlonglong n = 0;
             if (key == u"name") {
                 scalar(v, key, &sc->name);
@@ -520,7 +520,7 @@ ExerciseRead readExercise(const QString& folder) {
         }
         for (auto it = root.begin(); it != root.end(); ++it) {
             const QString key = QString::fromStdString(it->first.Scalar());
-            const YAML::Node& v = it->second;
+            const YAML::Node v = it->second;
             const QString value = v.IsScalar() ? QString::fromStdString(v.Scalar()) : QString();
             if (key == u"title") {
                 ex.title = value;

@@ -184,6 +184,12 @@ never:
                                           << "basic" << 4 << "unknown quantity";
         QTest::newRow("missing paren") << head + "  - expect: (A 8.1 and A 8.0\n"
                                        << "basic" << 4 << "missing ')'";
+        QTest::newRow("nesting too deep")
+            << head + "  - expect: " + QByteArray(100, '(') + "A 8.1\n"
+            << "basic" << 4 << "nests too deep";
+        QTest::newRow("too many values")
+            << head + "  - expect: A 8.1" + QByteArray(" or A 8.1").repeated(300) + "\n"
+            << "basic" << 4 << "more than 256 values";
         QTest::newRow("dangling operator") << head + "  - expect: A 8.1 ==\n"
                                            << "basic" << 4 << "missing at the end";
         QTest::newRow("always without for") << head + "  - expect_always: A 8.1\n"
