@@ -175,6 +175,28 @@ private slots:
         QVERIFY(boxes.shown.isEmpty());
     }
 
+    // The CPU runs its cycles for each tick's 25 ms of simulated time: one
+    // second is 1000 / cycle time cycles, whatever the cycle time.
+    void cycleTime_data() {
+        QTest::addColumn<int>("cycleMs");
+        QTest::addColumn<int>("cycles");
+        QTest::newRow("10 ms (default)") << 10 << 100;
+        QTest::newRow("25 ms") << 25 << 40;
+        QTest::newRow("7 ms") << 7 << 142;
+        QTest::newRow("100 ms") << 100 << 10;
+    }
+    void cycleTime() {
+        QFETCH(int, cycleMs);
+        QFETCH(int, cycles);
+        exercises::LockStepRunner r(std::int64_t(cycleMs) * 1000);
+        QString why;
+        QVERIFY2(r.load(program(), 100, &why), qPrintable(why));
+        for (int t = 0; t < 40; ++t)
+            r.tick();
+        QCOMPARE(r.nowMs(), 1000);
+        QCOMPARE(int(r.cpu().plc().snapshot().stats.cycles), cycles);
+    }
+
     // Runs are repeatable: two runs of the runner at 10 ms agree exactly.
     void repeatable() {
         const auto a = runLockStep(script(), 600, 10'000);
