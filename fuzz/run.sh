@@ -34,3 +34,5 @@ run fuzz_stl_tokens stl/corpus 4096
 run fuzz_vartable stl/vartable_corpus
 # The instructor fault file (and the I/O list it names signals from).
 run fuzz_faultfile trace/corpus
+# Scenario files of the exercises (YAML).
+run fuzz_scenario exercises/corpus

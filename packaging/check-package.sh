@@ -13,7 +13,8 @@ trap 'rm -rf "$scratch"' EXIT
 
 echo "-- cpack"
 # What the package holds is up to date (nothing to do after a full build).
-cmake --build "$BUILD" --target trenvik_app1 trenvik_app2 trenvik_softplc trenvik_packaging_docs >/dev/null
+cmake --build "$BUILD" --target trenvik_app1 trenvik_app2 trenvik_softplc trenvik_check \
+  trenvik_check_basic trenvik_check_spraying trenvik_packaging_docs >/dev/null
 rm -f "$BUILD"/trenvik_*.deb
 (cd "$BUILD" && cpack -G DEB >/dev/null)
 deb=$(ls "$BUILD"/trenvik_*.deb)
@@ -30,7 +31,10 @@ for f in /usr/bin/trenvik_app1 /usr/bin/trenvik_app2 /usr/bin/trenvik_softplc \
   /usr/share/man/man1/trenvik_app1.1.gz /usr/share/man/man1/trenvik_app2.1.gz \
   /usr/share/man/man1/trenvik_softplc.1.gz /usr/share/mime/packages/trenvik.xml \
   /usr/share/applications/trenvik_app1.desktop /usr/share/applications/trenvik_app2.desktop \
-  /usr/share/applications/trenvik_softplc.desktop; do
+  /usr/share/applications/trenvik_softplc.desktop \
+  /usr/bin/trenvik_check /usr/libexec/trenvik/trenvik_check_basic /usr/libexec/trenvik/trenvik_check_spraying \
+  /usr/share/man/man1/trenvik_check.1.gz /usr/share/trenvik/exercises/basic-motor/exercise.yaml \
+  /usr/share/trenvik/exercises/basic-motor/task.md /usr/share/trenvik/examples/exercises/basic-motor.awl; do
   grep -qx "$f" "$scratch/contents" || { echo "missing in the package: $f" >&2; exit 1; }
 done
 for p in trenvik_app1 trenvik_app2 trenvik_softplc; do
@@ -41,6 +45,7 @@ for p in trenvik_app1 trenvik_app2 trenvik_softplc; do
 done
 dpkg-deb --field "$deb" Depends | grep -q 'fonts-liberation2' || { echo "no font dependency" >&2; exit 1; }
 dpkg-deb --field "$deb" Depends | grep -q 'libqt6widgets6' || { echo "no shlibdeps" >&2; exit 1; }
+dpkg-deb --field "$deb" Depends | grep -q 'libyaml-cpp' || { echo "no yaml-cpp dependency" >&2; exit 1; }
 
 echo "-- lintian"
 lintian --fail-on error "$deb"
@@ -65,4 +70,7 @@ for app in trenvik_app1 trenvik_app2; do
   (cd "$scratch/empty" && QT_QPA_PLATFORM=offscreen TRENVIK_PLC_SOCKET="$scratch/$app.sock" \
     "$bin/$app" --check --with-plc)
 done
+# The installed checker grades an installed reference against its exercise.
+(cd "$scratch" && "$bin/trenvik_check" --traces "$scratch/traces" basic-motor \
+  "$root/usr/share/trenvik/examples/exercises/basic-motor.awl" >/dev/null)
 echo "package OK: $deb"
