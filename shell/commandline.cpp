@@ -36,8 +36,8 @@ QString trainerHelp(const QString& program) {
                "the sample) in RUN beside the trainer\n"
                "  --link=softplc|modbus[:HOST[:PORT]]  the PLC behind the link: the simulated "
                "PLC (default), or serve Modbus TCP masters from the start\n"
-               "  --trace=FILE.vcd                 record the inputs and outputs from the first "
-               "tick to exit as a VCD file\n"
+               "  --trace=FILE.vcd                 record the inputs and outputs from program "
+               "start to exit as a VCD file\n"
                "  --faults=FILE                    arm the instructor faults of FILE at start\n"
                "  --check                          check the installation without a screen: a few "
                "scan cycles, exit status 1 on a warning\n")
