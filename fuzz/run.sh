@@ -2,7 +2,7 @@
 # Runs every fuzzer: fuzz/run.sh [--long] <fuzz build dir> [seconds each]
 #
 # The short run (CI) gives each fuzzer a few seconds. --long runs each
-# fuzzer until it has made 10 million executions (hours for the parsers on
+# fuzzer until it has made 10 million executions (days for the parsers on
 # their large inputs), with no limit on time; the seconds are then ignored.
 #
 # Each fuzzer starts from a copy of its seed corpus (if any) and from seeds
