@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a built tree and checks it: its contents,
 # lintian (no errors), the desktop entries and the MIME type, the manual
-# pages, and the installed programs run from a copy unpacked into a scratch
+# pages (each lists every option its program's --help names), and the
+# installed programs run from a copy unpacked into a scratch
 # folder (the simulated PLC headless on an installed sample, each trainer
 # offscreen with --check --with-plc from a folder without an I/O list).
 #   packaging/check-package.sh [BUILD]      (default build/, already built)
@@ -64,6 +65,17 @@ for m in "$root"/usr/share/man/man1/*.1.gz; do
 done
 
 bin="$root/usr/bin"
+echo "-- every option of --help in the manual page"
+for p in trenvik_app1 trenvik_app2 trenvik_softplc; do
+  help=$("$bin/$p" --help)
+  page=$(zcat "$root/usr/share/man/man1/$p.1.gz")
+  opts=$(grep -o -- '--[a-z][a-z0-9-]*' <<<"$help" | sort -u)
+  [ -n "$opts" ] || { echo "$p --help lists no option" >&2; exit 1; }
+  for o in $opts; do
+    # Manual page sources write each '-' of an option as '\-'.
+    grep -qF -- "${o//-/\\-}" <<<"$page" || { echo "$p: $o is not in the manual page" >&2; exit 1; }
+  done
+done
 "$bin/trenvik_softplc" --headless --selfcheck --quiet "$root/usr/share/trenvik/examples/selfcheck_bitlogic.awl"
 mkdir "$scratch/empty"
 for app in trenvik_app1 trenvik_app2; do

@@ -23,6 +23,11 @@ Trainer::Trainer(const QString& applicationTitle) {
     QCoreApplication::setApplicationName(applicationTitle);
     platform::installFontSubstitutes();
     m_main = std::make_unique<TfrmMain>();
+    // The frame's texts follow the chosen link before FormCreate looks for
+    // the simulated PLC.
+    QString ignored;
+    if (const auto choice = parseLinkChoice(QCoreApplication::arguments(), &ignored))
+        m_main->SetLinkTexts(LinkTextsFor(*choice));
     m_main->FormCreate();
     m_plc = new TfrmPLC();
     m_link = std::make_unique<TfrmPLCSIMlink>();
@@ -36,17 +41,31 @@ void Trainer::ChooseLink(const QStringList& args) {
         platform::messageBoxes().warning(error);
         return;
     }
+    m_main->SetLinkTexts(LinkTextsFor(*choice));
     if (choice->kind == LinkChoice::Kind::SoftPlc)
         return;
     auto engine = std::make_unique<ModbusS7Engine>(choice->host, choice->port);
-    if (choice->hostGiven) {
-        // Reachable from elsewhere, perhaps: the user sees where.
-        auto* label = new QLabel(QStringLiteral("Modbus TCP server on %1").arg(engine->address()));
-        label->setObjectName(QStringLiteral("lblLinkAddress"));
-        m_main->statusBar()->addWidget(label);
-    }
+    // Where the masters reach the trainer: the user sees it in the status
+    // line, as no box asks for a click.
+    auto* label = new QLabel(QStringLiteral("Modbus TCP server on %1").arg(engine->address()));
+    label->setObjectName(QStringLiteral("lblLinkAddress"));
+    m_main->statusBar()->addWidget(label);
     m_link->S7ProSim1->Disconnect();
     m_link->S7ProSim1->setEngine(std::move(engine));
+}
+
+LinkTexts Trainer::LinkTextsFor(const LinkChoice& choice) {
+    LinkTexts t;
+    if (choice.kind == LinkChoice::Kind::Modbus) {
+        // Remote I/O of another PLC, often on a computer nobody sits at: it
+        // serves from the start without a box to click, and nothing speaks
+        // of the simulated PLC. The masters write the PLC's state.
+        t.startHint.clear();
+        t.toggleHint.clear();
+        t.needsSimulatedPlc = false;
+        t.connectAtStart = true;
+    }
+    return t;
 }
 
 Trainer::~Trainer() {

@@ -4,6 +4,7 @@
 // About, cabinet, I/O list), and handing them to the frame.
 
 #include "frmmain.h"
+#include "linkchoice.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,10 +28,15 @@ public:
 
     // Puts the engine the --link option of args asks for behind the link
     // window's control (the constructor does this with the program's
-    // arguments). A Modbus server on a host the user named shows its
-    // address in the frame's status line; a malformed option is warned
-    // about and the local link stays.
+    // arguments) and gives the frame the link's texts. A Modbus server
+    // shows its address in the frame's status line; a malformed option is
+    // warned about and the local link stays.
     void ChooseLink(const QStringList& args);
+
+    // The frame's texts and start behaviour for a link: the defaults for
+    // the simulated PLC; a Modbus server opens at the first activation
+    // without a hint box.
+    static LinkTexts LinkTextsFor(const LinkChoice& choice);
 
     // After the plant has created its switchboard and field windows.
     void CreateAbout(const QString& plantName);

@@ -139,11 +139,23 @@ void TfrmMain::Attach(const TrainerWindows& windows) {
         if (!panel)
             return nullptr;
         // Minimise and maximise icons only, no system menu, a one-pixel
-        // border of our own, so the client is exactly the panel's size.
+        // border of our own. Every frame is PanelOuterWidth wide, so the
+        // stack has one straight right edge: the panel sits at the client's
+        // top left at its own size, a narrower panel has its background
+        // colour beside it, and a wider one loses the columns past the
+        // frame, where it draws nothing.
         auto* sub = new QMdiSubWindow;
         sub->setStyle(PanelFrameStyle::instance());
-        const QSize client = panel->size();
-        sub->setWidget(panel);
+        const QSize client(PanelOuterWidth - 2 * PanelFrameStyle::Border, panel->height());
+        auto* holder = new QWidget;
+        holder->setObjectName(panel->objectName() + QStringLiteral("Client"));
+        holder->setFixedSize(client);
+        holder->setPalette(panel->palette());
+        holder->setAutoFillBackground(true);
+        const QSize own = panel->size();
+        panel->setParent(holder);
+        panel->setGeometry(QRect(QPoint(0, 0), own));
+        sub->setWidget(holder);
         m_mdi->addSubWindow(sub, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint);
         sub->setWindowTitle(panel->windowTitle());
         sub->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -190,7 +202,8 @@ void TfrmMain::FormCreate() {
     // The link needs the simulated PLC program; nothing is registered or run
     // here, the user is only told when it cannot be found.
     QString where;
-    if (!FindSimulatedPlc(QCoreApplication::applicationDirPath(), &where))
+    if (m_linkTexts.needsSimulatedPlc &&
+        !FindSimulatedPlc(QCoreApplication::applicationDirPath(), &where))
         platform::messageBoxes().warning(
             QStringLiteral("Error finding the simulated PLC trenvik_softplc in %1 or on the "
                            "PATH\r\rIs the simulated PLC installed?")
@@ -222,10 +235,13 @@ void TfrmMain::FormActivate() {
     if (m_showSplash)
         m_showSplash(this);
     global::FirstActivation = false;
-    platform::messageBoxes().information(
-        QStringLiteral("Run the simulated PLC (trenvik_softplc) first, then press the \"connect "
-                       "to the PLC\" button."));
+    if (!m_linkTexts.startHint.isEmpty())
+        platform::messageBoxes().information(m_linkTexts.startHint);
     Timer1->start();
+    if (m_linkTexts.connectAtStart && !ToolBtnConnect->isChecked()) {
+        ToolBtnConnect->setChecked(true);
+        ToolBtnConnectClick();
+    }
     m_inFirstActivation = false;
 }
 
@@ -274,10 +290,8 @@ void TfrmMain::ToolBtnConnectClick() {
         m_w.link->OpenLink();
         // The PLC tells its state on connecting; only a link that brought
         // none makes the user toggle the PLC's switch so that it does.
-        if (global::Connected && !m_w.link->PlcStateKnown())
-            platform::messageBoxes().information(
-                QStringLiteral("Please toggle now the \"run/stop\" selector on the simulated PLC "
-                               "(trenvik_softplc) to detect the current PLC state."));
+        if (global::Connected && !m_w.link->PlcStateKnown() && !m_linkTexts.toggleHint.isEmpty())
+            platform::messageBoxes().information(m_linkTexts.toggleHint);
     } else if (platform::messageBoxes().confirm(
                    QStringLiteral("Are you sure you want to disconnect from PLCSIM?"))) {
         m_w.link->CloseLink();

@@ -32,14 +32,38 @@ struct TrainerWindows {
     ScanTapOps* tap = nullptr;
 };
 
+// What the frame says about its link and whether it opens the link itself.
+// The defaults fit the local link to the simulated PLC; a link to another
+// PLC brings its own (an empty text shows no box).
+struct LinkTexts {
+    // The information box at the first activation.
+    QString startHint = QStringLiteral("Run the simulated PLC (trenvik_softplc) first, then press "
+                                       "the \"connect to the PLC\" button.");
+    // Shown after connecting when the PLC has not told its operating state.
+    QString toggleHint = QStringLiteral("Please toggle now the \"run/stop\" selector on the "
+                                        "simulated PLC (trenvik_softplc) to detect the current "
+                                        "PLC state.");
+    // FormCreate warns when trenvik_softplc cannot be found.
+    bool needsSimulatedPlc = true;
+    // The first activation opens the link as the connect button does.
+    bool connectAtStart = false;
+};
+
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
+    // The outer width of every panel frame in the stack.
+    static constexpr int PanelOuterWidth = 788;
+
     explicit TfrmMain(QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     // Hands over the other windows (after they are all created).
     void Attach(const TrainerWindows& windows);
+
+    // Before FormCreate: the texts and start behaviour of the chosen link.
+    void SetLinkTexts(const LinkTexts& texts) { m_linkTexts = texts; }
+    const LinkTexts& linkTexts() const { return m_linkTexts; }
 
     // Sets ProgramBaseName and checks for the simulated PLC.
     void FormCreate();
@@ -105,6 +129,7 @@ private:
     QHash<QMdiSubWindow*, QSize> m_clientSize;
     bool m_inTick = false;
     bool m_inFirstActivation = false;
+    LinkTexts m_linkTexts;
     int m_skippedTicks = 0;
     std::function<void(QWidget*)> m_showSplash;
 };

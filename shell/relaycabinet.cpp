@@ -1,5 +1,6 @@
 #include "relaycabinet.h"
 
+#include "canvas.h"
 #include "global.h"
 #include "panels.h"
 #include "resources.h"
@@ -54,6 +55,23 @@ RelayCabinet::RelayCabinet(const QString& picture, const QList<Relay>& relays, Q
         // the new state.
         connect(box, &QCheckBox::clicked, this, [this, n] { relayClick(n); });
         m_relays.append(box);
+    }
+    fitCaptions();
+}
+
+void RelayCabinet::fitCaptions() {
+    // The boxes have a fixed width, so the captions get one font for all,
+    // the largest that shows the longest caption whole, check mark included.
+    constexpr int kLargest = 11, kSmallest = 7;
+    for (int size = kLargest; size >= kSmallest; --size) {
+        const QFont font = platform::pixelFont(QStringLiteral("MS Sans Serif"), size);
+        bool fits = true;
+        for (QCheckBox* box : std::as_const(m_relays)) {
+            box->setFont(font);
+            fits = fits && box->sizeHint().width() <= box->width();
+        }
+        if (fits)
+            return;
     }
 }
 

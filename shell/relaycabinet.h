@@ -36,5 +36,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void fitCaptions();
     QList<QCheckBox*> m_relays;
 };

@@ -1,5 +1,8 @@
 #include "faultfile.h"
 
+#include "source/programfile.h"
+#include "text/sourcetext.h"
+
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -8,6 +11,11 @@
 namespace trace {
 
 namespace {
+
+// A value from the file as a message echoes it: short and printable.
+QString shown(const QString& value) {
+    return QString::fromStdString(softplc::excerpt(value.toStdString()));
+}
 
 constexpr int MaxDelayMs = 60000;
 constexpr double MaxStartSeconds = 24 * 3600;
@@ -80,13 +88,14 @@ QString readKind(Cursor& c, Fault& f) {
         return QStringLiteral("no fault given after the signal");
     return QStringLiteral("unknown fault \"%1\" (known: stuck at 0, stuck at 1, inverted, "
                           "delayed N ms, dead, stuck on)")
-        .arg(c.tok[c.pos]);
+        .arg(shown(c.tok[c.pos]));
 }
 
 } // namespace
 
 FaultFile parseFaults(const QString& text, const IoSymbols& symbols, const QString& fileName) {
     FaultFile r;
+    int unreported = 0;
     QHash<int, int> lineOfSignal;
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
@@ -100,7 +109,10 @@ FaultFile parseFaults(const QString& text, const IoSymbols& symbols, const QStri
         if (!c.more())
             continue;
         auto fail = [&](const QString& what) {
-            r.errors.append(QStringLiteral("%1:%2: %3").arg(fileName).arg(lineNo).arg(what));
+            if (r.errors.size() < MaxReportedErrors)
+                r.errors.append(QStringLiteral("%1:%2: %3").arg(fileName).arg(lineNo).arg(what));
+            else
+                ++unreported;
         };
         Fault f;
         f.line = lineNo;
@@ -109,7 +121,7 @@ FaultFile parseFaults(const QString& text, const IoSymbols& symbols, const QStri
         if (!sig) {
             fail(QStringLiteral("unknown signal \"%1\" (neither an address such as E6.1 or A9.2 "
                                 "nor a symbol of the I/O list)")
-                     .arg(name));
+                     .arg(shown(name)));
             continue;
         }
         f.signal = *sig;
@@ -125,7 +137,7 @@ FaultFile parseFaults(const QString& text, const IoSymbols& symbols, const QStri
             const double s = n.toDouble(&ok);
             if (!ok || !std::isfinite(s) || s < 0 || s > MaxStartSeconds) {
                 fail(QStringLiteral("start time \"%1\" is not a number of seconds from 0 to %2")
-                         .arg(c.more() ? c.tok[c.pos] : QString())
+                         .arg(c.more() ? shown(c.tok[c.pos]) : QString())
                          .arg(MaxStartSeconds));
                 continue;
             }
@@ -133,7 +145,7 @@ FaultFile parseFaults(const QString& text, const IoSymbols& symbols, const QStri
             f.startMs = std::llround(s * 1000.0);
         }
         if (c.more()) {
-            fail(QStringLiteral("unexpected \"%1\" after the fault").arg(c.tok[c.pos]));
+            fail(QStringLiteral("unexpected \"%1\" after the fault").arg(shown(c.tok[c.pos])));
             continue;
         }
         const QString addr = IoSymbols::addressOf(f.signal);
@@ -155,19 +167,32 @@ FaultFile parseFaults(const QString& text, const IoSymbols& symbols, const QStri
         lineOfSignal.insert(f.signal.index(), lineNo);
         r.faults.push_back(f);
     }
+    if (unreported > 0)
+        r.errors.append(
+            QStringLiteral("%1: %2 more lines with errors").arg(fileName).arg(unreported));
     if (!r.ok())
         r.faults.clear();
     return r;
 }
 
 FaultFile loadFaults(const QString& path, const IoSymbols& symbols) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        FaultFile r;
-        r.errors.append(QStringLiteral("%1: cannot read: %2").arg(path, file.errorString()));
+    // A regular file only, opened without blocking (a pipe with no writer
+    // or a device would hang the trainer's start), and never more than
+    // MaxFaultFileBytes.
+    FaultFile r;
+    std::string bytes, why;
+    if (!softplc::readTextFile(QFile::encodeName(path).toStdString(), MaxFaultFileBytes,
+                               "fault file", bytes, why)) {
+        r.errors.append(QStringLiteral("%1: %2").arg(path, QString::fromStdString(why)));
         return r;
     }
-    return parseFaults(QString::fromUtf8(file.readAll()), symbols, path);
+    if (softplc::looksLikeUtf16(bytes)) {
+        r.errors.append(QStringLiteral("%1:1: the file looks like UTF-16 text; save it as UTF-8 "
+                                       "or Latin-1")
+                            .arg(path));
+        return r;
+    }
+    return parseFaults(QString::fromUtf8(bytes), symbols, path);
 }
 
 QString faultLine(const Fault& f, const IoSymbols& symbols) {

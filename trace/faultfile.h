@@ -23,6 +23,11 @@
 
 namespace trace {
 
+// The largest fault file read (a few hundred faults take a few kilobytes).
+constexpr qint64 MaxFaultFileBytes = 1 << 20;
+// Errors listed one by one; the rest are counted in one more line.
+constexpr int MaxReportedErrors = 20;
+
 struct FaultFile {
     std::vector<Fault> faults;
     QStringList errors; // "FILE:LINE: what is wrong"
@@ -31,7 +36,8 @@ struct FaultFile {
 
 FaultFile parseFaults(const QString& text, const IoSymbols& symbols,
                       const QString& fileName = QStringLiteral("faults"));
-// Reads the file (UTF-8); a file that cannot be read is one error.
+// Reads the file (UTF-8); a file that cannot be read (missing, not a
+// regular file, larger than MaxFaultFileBytes, UTF-16) is one error.
 FaultFile loadFaults(const QString& path, const IoSymbols& symbols);
 // A fault as a line of the file (what the fault window saves).
 QString faultLine(const Fault& f, const IoSymbols& symbols);

@@ -1,6 +1,7 @@
 // trenvik_app1: "APP1: Basic Trainer Application".
 
 #include "cabinet.h"
+#include "commandline.h"
 #include "field.h"
 #include "linkprotocol.h"
 #include "plclauncher.h"
@@ -8,9 +9,19 @@
 #include "trainer.h"
 
 #include <QApplication>
+#include <QTextStream>
 
 int main(int argc, char** argv) {
+    const QString program = QStringLiteral("trenvik_app1");
+    QTextStream out(stdout), err(stderr);
+    // The help needs no display; other options are checked once Qt has
+    // taken its own (-platform, -style, ...).
+    if (trenvik::helpAsked(argc, argv))
+        return *trenvik::checkTrainerArguments({program, QStringLiteral("--help")}, program, out,
+                                               err);
     QApplication app(argc, argv);
+    if (const auto exitStatus = trenvik::checkTrainerArguments(app.arguments(), program, out, err))
+        return *exitStatus;
     // --with-plc starts the simulated PLC with the sample program beside the
     // trainer (docs/installing.md); the trainer closes it on the way out.
     trenvik::PlcLauncher plc(

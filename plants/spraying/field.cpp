@@ -1,6 +1,7 @@
 #include "field.h"
 
 #include "canvas.h"
+#include "fieldlayer.h"
 #include "fieldsprite.h"
 #include "framesets.h"
 #include "global.h"
@@ -85,6 +86,13 @@ TfrmField::TfrmField(QWidget* parent) : QWidget(parent) {
     createSprites();
     createPanel();
     paintBackground(m_background);
+    QImage decoration;
+    paintBackground(decoration, true);
+    // Where a carrier can be: the chain's outline widened by half the
+    // largest carrier frame (96 x 16) on either side.
+    const QRegion band = QRegion(ChainBounds.adjusted(-48, -8, 48, 8)) -
+                         QRegion(ChainBounds.adjusted(48, 8, -48, -8));
+    m_layer = new FieldLayer(this, decoration, band);
     FormCreate();
 }
 
@@ -203,6 +211,10 @@ void TfrmField::SetUpConveyor() {
         m_parts[std::size_t(i)] = spr;
         m_partPos[std::size_t(i)] = at;
     }
+    // The carriers are now the lowest children; the decoration layer goes
+    // right above them, under the first of the other sprites.
+    if (m_layer)
+        m_layer->stackUnder(sprFlowA);
 }
 
 void TfrmField::SetTank1Level(int v) {

@@ -14,7 +14,9 @@
 // states that are just colours or a choice of picture (gauges, mixers,
 // indicators) are painted by the window itself as its background. The
 // animated parts are sprites above it; the six carriers are the lowest of
-// them, and the "forming line" panel lies over the conveyor's entry corner.
+// them, under a layer that paints the decoration around the chain once more
+// (chain, rays, housings: the carriers pass behind them), and the "forming
+// line" panel lies over the conveyor's entry corner.
 //
 // Tank levels are integers kept here, clamped on every write; everything
 // the model decides is readable through the accessors below.
@@ -28,6 +30,7 @@
 #include <QWidget>
 #include <array>
 
+class FieldLayer;
 class FieldSprite;
 class QFrame;
 namespace platform {
@@ -109,7 +112,9 @@ private:
     void setIndicator(Indicator n, bool on);
     void setMixer(bool& state, bool runs, const QRect& area);
     void spray(bool sprays, FieldSprite* upper, FieldSprite* lower);
-    void paintBackground(QImage& into) const;
+    // The fixed decoration on white, or on a see-through ground for the
+    // layer over the carriers.
+    void paintBackground(QImage& into, bool seeThrough = false) const;
 
     int m_tank1 = 0;
     int m_tank2 = 0;
@@ -121,4 +126,5 @@ private:
     PlantRandom m_random;
     // The parts of the view that never change, drawn once.
     QImage m_background;
+    FieldLayer* m_layer = nullptr;
 };

@@ -123,9 +123,12 @@ void drawBox(QPainter& p, const QRect& r, TColor fill) {
 
 } // namespace
 
-void TfrmField::paintBackground(QImage& into) const {
-    into = QImage(size(), QImage::Format_RGB32);
-    into.fill(platform::toQRgb(platform::clWhite));
+void TfrmField::paintBackground(QImage& into, bool seeThrough) const {
+    into = QImage(size(), seeThrough ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (seeThrough)
+        into.fill(Qt::transparent);
+    else
+        into.fill(platform::toQRgb(platform::clWhite));
     QPainter p(&into);
     p.setRenderHint(QPainter::Antialiasing, false);
 

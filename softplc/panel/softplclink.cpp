@@ -67,15 +67,15 @@ bool SoftPlcLink::listen(const QString& path) {
         port_->state = linkStateText(plc_.mode());
         server_ = new LinkServer(*port_);
         connect(server_, &LinkServer::trainerConnected, server_, [this] {
-            plc_.addEntry(PanelEntry::Info, QStringLiteral("trainer connected"));
+            plc_.addEntry(PanelEntry::Link, QStringLiteral("trainer connected"));
             emit trainerChanged(true);
         });
         connect(server_, &LinkServer::trainerDropped, server_, [this](const QString& why) {
-            plc_.addEntry(PanelEntry::Info, QStringLiteral("trainer disconnected: %1").arg(why));
+            plc_.addEntry(PanelEntry::Link, QStringLiteral("trainer disconnected: %1").arg(why));
             emit trainerChanged(false);
         });
         connect(server_, &LinkServer::trainerRefused, server_, [this](const QString& why) {
-            plc_.addEntry(PanelEntry::Info, QStringLiteral("second trainer refused: %1").arg(why));
+            plc_.addEntry(PanelEntry::Link, QStringLiteral("second trainer refused: %1").arg(why));
         });
         ok = server_->listen(path);
         path_ = server_->socketPath();

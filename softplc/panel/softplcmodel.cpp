@@ -251,10 +251,45 @@ void SoftPlc::harvest() {
         emit changed();
 }
 
+namespace {
+
+QString foldedText(int count, const QDateTime& since) {
+    return QStringLiteral("trainer connected/disconnected, %L1 %2 since %3")
+        .arg(count)
+        .arg(count == 1 ? QStringLiteral("time") : QStringLiteral("times"))
+        .arg(since.toString(QStringLiteral("HH:mm:ss")));
+}
+
+} // namespace
+
 void SoftPlc::pushEntry(PanelEntry e) {
+    const bool link = e.kind == PanelEntry::Link;
     entries_.push_front(std::move(e));
-    while (int(entries_.size()) > std::max(1, opt_.entriesKept))
-        entries_.pop_back();
+    // A run of link events: the two newest stay, the third joins the count
+    // line behind it (made from the third when there is none yet).
+    if (link && entries_.size() >= 3 && entries_[1].kind == PanelEntry::Link &&
+        entries_[2].kind == PanelEntry::Link && entries_[2].folded == 0) {
+        if (entries_.size() >= 4 && entries_[3].folded > 0) {
+            PanelEntry& line = entries_[3];
+            line.text = foldedText(++line.folded, line.time);
+            entries_.erase(entries_.begin() + 2);
+        } else {
+            PanelEntry& third = entries_[2];
+            third.folded = 1;
+            third.text = foldedText(1, third.time);
+        }
+    }
+    // The buffer is full: the oldest link entry goes first, so stop reasons
+    // and errors stay however often trainers come and go.
+    while (int(entries_.size()) > std::max(1, opt_.entriesKept)) {
+        auto oldestLink = std::find_if(entries_.rbegin(), entries_.rend(), [](const PanelEntry& x) {
+            return x.kind == PanelEntry::Link;
+        });
+        if (oldestLink == entries_.rend())
+            entries_.pop_back();
+        else
+            entries_.erase(std::next(oldestLink).base());
+    }
 }
 
 void SoftPlc::addEntry(PanelEntry::Kind kind, const QString& text) {

@@ -52,10 +52,14 @@ enum class KeySwitch : std::uint8_t { RunP, Run, Stop, MRes };
 QString linkStateText(Mode m);
 
 struct PanelEntry {
-    enum Kind : std::uint8_t { Info, State, Error };
+    // Link: a trainer connected, left or was refused. Link entries never
+    // push other entries out of the buffer, and a run of them keeps its two
+    // newest as they are and counts the older ones on one line.
+    enum Kind : std::uint8_t { Info, State, Error, Link };
     QDateTime time;
     Kind kind = Info;
     QString text;
+    int folded = 0; // link events counted on this line (0: a single event)
 };
 
 class SoftPlc : public QObject {

@@ -1,9 +1,10 @@
 #include "vartablewindow.h"
 
+#include "datafolders.h"
+#include "filedialogs.h"
 #include "msgbox.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -107,14 +108,15 @@ TfrmVarTable::TfrmVarTable(SoftPlc& plc, QWidget* parent)
     layout->addWidget(labStatus);
 
     ChooseOpenFile = [this] {
-        return QFileDialog::getOpenFileName(
-            this, QStringLiteral("Open a variable table"), QFileInfo(file_).path(),
-            QStringLiteral("Variable tables (*.vat);;All files (*)"));
+        return trenvik::chooseOpenFile(this, QStringLiteral("Open a variable table"),
+                                       trenvik::programDialogFolder(file_),
+                                       QStringLiteral("Variable tables (*.vat);;All files (*)"));
     };
     ChooseSaveFile = [this] {
-        QString f =
-            QFileDialog::getSaveFileName(this, QStringLiteral("Save the variable table"), file_,
-                                         QStringLiteral("Variable tables (*.vat);;All files (*)"));
+        QString f = trenvik::chooseSaveFile(
+            this, QStringLiteral("Save the variable table"),
+            file_.isEmpty() ? trenvik::exportSuggestion({}, QStringLiteral("table.vat")) : file_,
+            QStringLiteral("Variable tables (*.vat);;All files (*)"));
         if (!f.isEmpty() && QFileInfo(f).suffix().isEmpty())
             f += QStringLiteral(".vat");
         return f;

@@ -35,7 +35,7 @@ void resolveDb(std::string_view text, const VarContext& ctx, VarTarget& t) {
                           !(member.size() >= 3 && member.rfind("DB", 0) == 0 &&
                             std::string_view("XBWD").find(member[2]) != std::string_view::npos);
     if (!parseDbOperand(text, blocks, o, error) || !error.empty()) {
-        t.error = error.empty() ? "'" + std::string(text) + "' is not an address" : error;
+        t.error = error.empty() ? "'" + excerpt(text) + "' is not an address" : error;
         t.needsProgram = symbolic && !ctx.program;
         return;
     }
@@ -152,7 +152,7 @@ VarTarget resolveRow(const VarRow& row, const VarContext& ctx) {
         const std::string_view name = a.substr(1, close - 1);
         const Symbol* sym = ctx.symbols ? ctx.symbols->find(name) : nullptr;
         if (!sym) {
-            t.error = "unknown symbol \"" + std::string(name) + "\"";
+            t.error = "unknown symbol \"" + excerpt(name) + "\"";
             t.needsProgram = true;
             return t;
         }
@@ -191,7 +191,7 @@ VarTarget resolveRow(const VarRow& row, const VarContext& ctx) {
     } else {
         Symbol s;
         if (!parseSymbolAddress(a, s)) {
-            t.error = "'" + std::string(a) +
+            t.error = "'" + excerpt(a) +
                       "' is not an address (such as E 0.3, MW 10, T 3, DB1.DBW 2, \"symbol\")";
             return t;
         }

@@ -2,8 +2,9 @@
 // with tab-separated fields; "//" comment lines. A bad line refuses the
 // whole file with its line number.
 
-#include "text/sourcetext.h"
 #include "online/vartable.h"
+#include "source/programfile.h"
+#include "text/sourcetext.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -165,16 +166,11 @@ std::string writeVarTable(const std::vector<VarRow>& rows) {
 }
 
 std::optional<VarTableError> loadVarTableFile(const std::string& path, std::vector<VarRow>& rows) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return VarTableError{path, 0, std::string("cannot be read: ") + std::strerror(errno)};
-    std::string text;
-    char buf[65536];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        text.append(buf, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > MaxVarTableFileBytes)
-            return VarTableError{path, 0, "larger than 1 MiB: not a variable table"};
-    }
+    // Only a regular file, opened without blocking: a pipe or a device
+    // would hang the loading for good.
+    std::string text, why;
+    if (!readTextFile(path, MaxVarTableFileBytes, "variable table", text, why))
+        return VarTableError{path, 0, why};
     return readVarTable(text, path, rows);
 }
 

@@ -8,25 +8,26 @@
 
 namespace softplc {
 
-bool readProgramFile(const std::string& path, std::int64_t maxBytes, std::string& text,
-                     std::string& error) {
+namespace {
+
+enum class ReadFailure { None, Open, NotRegular, TooLarge, Read };
+
+ReadFailure readRegular(const std::string& path, std::int64_t maxBytes, std::string& text,
+                        std::string& reason) {
     text.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
+        reason = std::strerror(errno);
+        return ReadFailure::Open;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        error = path + " is not a regular file (a folder, a pipe or a device cannot be a program)";
-        return false;
+        return ReadFailure::NotRegular;
     }
     if (st.st_size > maxBytes) {
         ::close(fd);
-        error =
-            path + " is too large for a program (more than " + std::to_string(maxBytes) + " bytes)";
-        return false;
+        return ReadFailure::TooLarge;
     }
     text.resize(std::size_t(st.st_size));
     std::size_t got = 0;
@@ -36,10 +37,10 @@ bool readProgramFile(const std::string& path, std::int64_t maxBytes, std::string
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            error = "cannot read " + path + ": " + std::strerror(errno);
+            reason = std::strerror(errno);
             ::close(fd);
             text.clear();
-            return false;
+            return ReadFailure::Read;
         }
         if (n == 0)
             break;
@@ -47,7 +48,43 @@ bool readProgramFile(const std::string& path, std::int64_t maxBytes, std::string
     }
     text.resize(got);
     ::close(fd);
-    return true;
+    return ReadFailure::None;
+}
+
+std::string describe(ReadFailure f, const std::string& reason, std::int64_t maxBytes,
+                     const std::string& kind) {
+    switch (f) {
+    case ReadFailure::NotRegular:
+        return "not a regular file (a folder, a pipe or a device cannot be a " + kind + ")";
+    case ReadFailure::TooLarge:
+        return "too large for a " + kind + " (more than " + std::to_string(maxBytes) + " bytes)";
+    default:
+        return "cannot be read: " + reason;
+    }
+}
+
+} // namespace
+
+bool readProgramFile(const std::string& path, std::int64_t maxBytes, std::string& text,
+                     std::string& error) {
+    std::string reason;
+    const ReadFailure f = readRegular(path, maxBytes, text, reason);
+    if (f == ReadFailure::None)
+        return true;
+    error = f == ReadFailure::Open || f == ReadFailure::Read
+                ? "cannot read " + path + ": " + reason
+                : path + " is " + describe(f, reason, maxBytes, "program");
+    return false;
+}
+
+bool readTextFile(const std::string& path, std::int64_t maxBytes, const std::string& kind,
+                  std::string& text, std::string& error) {
+    std::string reason;
+    const ReadFailure f = readRegular(path, maxBytes, text, reason);
+    if (f == ReadFailure::None)
+        return true;
+    error = describe(f, reason, maxBytes, kind);
+    return false;
 }
 
 bool hasInstructions(const Program& program) {

@@ -20,6 +20,14 @@ inline constexpr std::int64_t MaxProgramFileBytes = 4 << 20;
 bool readProgramFile(const std::string& path, std::int64_t maxBytes, std::string& text,
                      std::string& error);
 
+// The same rules for any text file the programs read; `kind` names what the
+// file is meant to be ("symbol file", "variable table") and the message
+// leaves the file's name to the caller: "cannot be read: <reason>", "not a
+// regular file (a folder, a pipe or a device cannot be a <kind>)", "too
+// large for a <kind> (more than N bytes)".
+bool readTextFile(const std::string& path, std::int64_t maxBytes, const std::string& kind,
+                  std::string& text, std::string& error);
+
 // True when some block holds an instruction of its own (more than the
 // block end the parser adds).
 bool hasInstructions(const Program& program);

@@ -145,4 +145,37 @@ std::string leadingWord(std::string_view s) {
     return upper(s.substr(0, n));
 }
 
+std::string excerpt(std::string_view s, std::size_t maxChars) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    std::size_t chars = 0, i = 0;
+    while (i < s.size()) {
+        if (chars == maxChars) {
+            out += "...";
+            break;
+        }
+        const auto c = static_cast<unsigned char>(s[i]);
+        // The length of a well-formed UTF-8 sequence starting here, else 0.
+        std::size_t len = c < 0x80                ? 1
+                          : c >= 0xC2 && c < 0xE0 ? 2
+                          : c >= 0xE0 && c < 0xF0 ? 3
+                          : c >= 0xF0 && c < 0xF5 ? 4
+                                                  : 0;
+        for (std::size_t k = 1; k < len; ++k)
+            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                len = 0;
+        if (len == 0 || c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+            i += 1;
+        } else {
+            out.append(s.substr(i, len));
+            i += len;
+        }
+        ++chars;
+    }
+    return out;
+}
+
 } // namespace softplc

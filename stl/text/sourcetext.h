@@ -67,6 +67,11 @@ bool sameName(std::string_view a, std::string_view b);
 // has them.
 bool looksLikeUtf16(std::string_view s);
 
+// A value from the input as a message may echo it: at most `maxChars`
+// characters (then "..."), control characters, DEL and bytes that are not
+// UTF-8 written as \xNN, so a huge or binary value stays one short line.
+std::string excerpt(std::string_view s, std::size_t maxChars = 80);
+
 // Columns (1-based, in characters) of byte positions in one UTF-8 line.
 // Positions asked for left to right continue from the previous answer, so
 // a line with many statements costs one pass however long it is.

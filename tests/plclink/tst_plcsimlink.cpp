@@ -11,6 +11,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QToolButton>
 
@@ -640,6 +643,53 @@ private slots:
         QCOMPARE(at.lampsSaw, zero);
         QCOMPARE(at.plantTicks, plantTicks);
         QVERIFY(!at.buttonDown);
+    }
+
+    // The first activation fits the chosen link: the simulated PLC's hint
+    // box and a click to connect, or a Modbus server that serves at once
+    // with nothing said of the simulated PLC (a lab's unattended remote
+    // I/O), its address in the status line.
+    void firstActivationFitsTheLink_data() {
+        QTest::addColumn<bool>("modbus");
+        QTest::newRow("simulated PLC") << false;
+        QTest::newRow("Modbus TCP") << true;
+    }
+    void firstActivationFitsTheLink() {
+        QFETCH(bool, modbus);
+        quint16 port = 0;
+        {
+            QTcpServer probe; // a free port for the server
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            port = probe.serverPort();
+        }
+        Program p;
+        if (modbus)
+            p.trainer->ChooseLink(
+                {QStringLiteral("x"), QStringLiteral("--link=modbus:127.0.0.1:%1").arg(port)});
+        TfrmMain& frm = *p.trainer->frmMain();
+        frm.SetSplashFactory([](QWidget*) {});
+        boxes_->shown.clear();
+        global::FirstActivation = true;
+        frm.FormActivate();
+        if (modbus) {
+            QCOMPARE(boxesOf(*boxes_), QStringList());
+            QVERIFY(global::Connected);
+            QVERIFY(frm.ToolBtnConnect->isChecked());
+            QTcpSocket master;
+            master.connectToHost(QHostAddress::LocalHost, port);
+            QVERIFY(master.waitForConnected(5000));
+            auto* address = frm.findChild<QLabel*>(QStringLiteral("lblLinkAddress"));
+            QVERIFY(address);
+            QCOMPARE(address->text(),
+                     QStringLiteral("Modbus TCP server on 127.0.0.1:%1").arg(port));
+        } else {
+            QCOMPARE(boxesOf(*boxes_),
+                     QStringList{"I:Run the simulated PLC (trenvik_softplc) first, then press "
+                                 "the \"connect to the PLC\" button."});
+            QVERIFY(!global::Connected);
+            QVERIFY(!frm.ToolBtnConnect->isChecked());
+        }
+        QVERIFY(frm.Timer1->isActive());
     }
 };
 

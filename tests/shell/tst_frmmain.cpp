@@ -91,6 +91,12 @@ QRect rectIn(const QWidget* w, const QWidget* frame) {
     return QRect(w->mapTo(frame, QPoint(0, 0)), w->size());
 }
 
+// The client area a panel shows in: from the panel's top left, as wide as
+// every frame's client (786) and as high as the panel.
+QRect clientIn(const QWidget* panel, const QWidget* frame) {
+    return QRect(panel->mapTo(frame, QPoint(0, 0)), QSize(786, panel->height()));
+}
+
 // The bounding box of the pixels of colour c within r, or an empty
 // rectangle unless they fill that box solidly.
 QRect solidArea(const QImage& img, const QRect& r, const QColor& c) {
@@ -377,7 +383,7 @@ private slots:
                 continue;
             QCOMPARE(sub->x(), 0);
             QCOMPARE(sub->y(), y);
-            QCOMPARE(sub->width(), p->width() + 2); // a one-pixel border each side
+            QCOMPARE(sub->width(), 788); // every frame, whatever its panel's width
             QVERIFY(sub->height() >= p->height());
             y += sub->height();
         }
@@ -385,18 +391,21 @@ private slots:
         QCOMPARE(frm->frameGeometry().height(), y < 60 ? 70 : y + 60);
     }
 
-    // Each panel shows whole and at its own size inside a frame of one-pixel
-    // borders and a slim caption: read back from the screen, the panel's
-    // colour fills exactly the panel's rectangle.
-    void panelClientsAreTheirOwnSize() {
+    // Every panel's frame is 788 wide, one-pixel borders and a slim caption
+    // around a 786-pixel client: the panel keeps its own size at the
+    // client's top left, a narrower panel's colour fills the rest of the
+    // client and a wider one is cut at the border. Read back from the
+    // screen, the panel's colour fills exactly the client.
+    void panelFramesAreAllOneWidth() {
         showFrame();
         const QImage img = onScreen(frm.get());
         const std::pair<QWidget*, QSize> panels[] = {
             {field, QSize(786, 233)}, {swWin, QSize(780, 186)}, {plcWin, QSize(790, 141)}};
         for (const auto& [p, designed] : panels) {
             const QRect outer = rectIn(frm->subWindowOf(p), frm.get());
-            const QRect client = rectIn(p, frm.get());
-            QCOMPARE(client.size(), designed);
+            QCOMPARE(outer.width(), 788);
+            QCOMPARE(p->size(), designed);
+            const QRect client = clientIn(p, frm.get());
             QCOMPARE(solidArea(img, outer, kPanelColour), client);
             QCOMPARE(client.left() - outer.left(), 1);
             QCOMPARE(outer.right() - client.right(), 1);
@@ -447,7 +456,7 @@ private slots:
             QMdiSubWindow* s = frm->subWindowOf(p);
             QVERIFY(!s->isMaximized() && !s->isMinimized());
             QCOMPARE(s->geometry(), placed.value(s));
-            QCOMPARE(solidArea(img, rectIn(s, frm.get()), kPanelColour), rectIn(p, frm.get()));
+            QCOMPARE(solidArea(img, rectIn(s, frm.get()), kPanelColour), clientIn(p, frm.get()));
         }
     }
 
@@ -465,7 +474,7 @@ private slots:
         QVERIFY(!sub->isMinimized());
         QCOMPARE(sub->geometry(), placed);
         QCOMPARE(solidArea(onScreen(frm.get()), rectIn(sub, frm.get()), kPanelColour),
-                 rectIn(swWin, frm.get()));
+                 clientIn(swWin, frm.get()));
         QCOMPARE(swWin->size(), QSize(780, 186));
     }
 

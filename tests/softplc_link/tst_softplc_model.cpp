@@ -26,6 +26,7 @@ private slots:
     void symbolFileBesideTheProgram();
     void faultsStopTheCpu_data();
     void faultsStopTheCpu();
+    void linkEventsKeepTheStopReasons();
     void threadAppliesCommandsBetweenCycles();
     void panelCommandLine_data();
     void panelCommandLine();
@@ -280,6 +281,44 @@ void TestSoftPlcModel::faultsStopTheCpu() {
     m.plc->setSwitch(KeySwitch::RunP);
     QCOMPARE(m.plc->snapshot().fault, false);
     QCOMPARE(m.plc->snapshot().mode, Mode::RunP);
+}
+
+// Trainers that come and go a thousand times fill one counted line and
+// their two newest events; the stop reason before them stays in the
+// buffer, and a full buffer drops link lines before anything else.
+void TestSoftPlcModel::linkEventsKeepTheStopReasons() {
+    Files files;
+    ManualPlc m;
+    QVERIFY(m.plc->loadFile(files.write("p.awl", "L 1\nT AB 0\nL EB 128\n")));
+    m.plc->setSwitch(KeySwitch::RunP);
+    QVERIFY(!m.step());
+    const QString stopReason = m.newestEntry();
+    QVERIFY(stopReason.startsWith("STOP: p.awl:3:"));
+    for (int i = 0; i < 1000; ++i)
+        m.plc->addEntry(PanelEntry::Link, i % 2 ? QStringLiteral("trainer disconnected: bye")
+                                                : QStringLiteral("trainer connected"));
+    const QList<PanelEntry> e = m.plc->entries();
+    QCOMPARE(e[0].text, QStringLiteral("trainer disconnected: bye"));
+    QCOMPARE(e[1].text, QStringLiteral("trainer connected"));
+    QVERIFY2(e[2].text.startsWith("trainer connected/disconnected, 998 times since "),
+             qPrintable(e[2].text));
+    QCOMPARE(e[2].folded, 998);
+    QCOMPARE(e[3].text, stopReason);
+
+    // With the buffer full of other entries, link events take only the
+    // places of older link lines.
+    SoftPlc::Options o;
+    o.entriesKept = 6;
+    ManualPlc small(o);
+    for (int i = 0; i < 4; ++i)
+        small.plc->addEntry(PanelEntry::Error, QStringLiteral("error %1").arg(i));
+    for (int i = 0; i < 50; ++i)
+        small.plc->addEntry(PanelEntry::Link, QStringLiteral("second trainer refused: busy"));
+    QStringList kept;
+    for (const PanelEntry& x : small.plc->entries())
+        if (x.kind != PanelEntry::Link)
+            kept << x.text;
+    QCOMPARE(kept, (QStringList{"error 3", "error 2", "error 1", "error 0"}));
 }
 
 // The CPU thread: commands posted from here are applied in order between

@@ -332,7 +332,8 @@ private slots:
         QVERIFY(f.grab(QRect(32, 108, 55, 104)).toImage() != stopped);
 
         // A carrier hides only what its drawn pixels cover: where its frame
-        // has the frames' background, the chain and the field show through.
+        // has the frames' background, the field shows through, and the
+        // chain over it stays drawn.
         FieldSprite* hook = f.Carrier(3);
         const QRect area = hook->geometry();
         const QImage with = f.grab(area).toImage();
@@ -340,15 +341,59 @@ private slots:
         const QImage without = f.grab(area).toImage();
         hook->show();
         const QImage frame = hook->Bitmaps().Items(0).convertToFormat(QImage::Format_RGB32);
-        int seeThrough = 0;
+        int seeThrough = 0, hookShown = 0, chainOver = 0;
         for (int y = 0; y < area.height(); ++y)
             for (int x = 0; x < area.width(); ++x) {
                 const bool background = frame.pixelColor(x, y) == QColor(Qt::white);
+                const bool chain = without.pixelColor(x, y) != QColor(Qt::white);
                 seeThrough += background;
+                chainOver += chain && !background;
+                hookShown += !chain && !background;
                 QCOMPARE(with.pixelColor(x, y),
-                         background ? without.pixelColor(x, y) : frame.pixelColor(x, y));
+                         background || chain ? without.pixelColor(x, y) : frame.pixelColor(x, y));
             }
-        QVERIFY(seeThrough > 0);
+        QVERIFY(seeThrough > 0 && hookShown > 0 && chainOver > 0);
+    }
+
+    // The carriers pass behind the chain, the light rays, the dryer
+    // housings and the white plate: a long board placed over one of them
+    // shows in the window only where nothing of the decoration lies.
+    void carriersBehindDecoration_data() {
+        QTest::addColumn<QPoint>("centre");
+        QTest::addColumn<QPoint>("pixel");
+        QTest::addColumn<QColor>("shown");
+        const QColor silver(192, 192, 192), black(0, 0, 0), red(255, 0, 0);
+        QTest::newRow("dryer 1 housing") << QPoint(460, 130) << QPoint(430, 130) << silver;
+        QTest::newRow("dryer 2 housing") << QPoint(700, 181) << QPoint(690, 185) << silver;
+        QTest::newRow("housing border") << QPoint(460, 84) << QPoint(430, 84) << black;
+        QTest::newRow("chain, top edge") << QPoint(520, 56) << QPoint(520, 56) << black;
+        QTest::newRow("chain, left edge") << QPoint(460, 70) << QPoint(461, 70) << black;
+        QTest::newRow("ray 1") << QPoint(612, 56) << QPoint(612, 52) << red;
+        QTest::newRow("ray 3") << QPoint(560, 181) << QPoint(560, 186) << red;
+        QTest::newRow("white plate") << QPoint(820, 150) << QPoint(778, 150) << QColor(Qt::white);
+    }
+    void carriersBehindDecoration() {
+        QFETCH(QPoint, centre);
+        QFETCH(QPoint, pixel);
+        QFETCH(QColor, shown);
+        TfrmField f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        FieldSprite* board = f.Carrier(0);
+        board->SetBitmapIndex(1); // "part01y", 96 x 16
+        board->SetWidth(96);
+        board->SetHeight(16);
+        board->SetLeft(centre.x() - 48);
+        board->SetTop(centre.y() - 8);
+        QCoreApplication::processEvents();
+        QVERIFY(board->geometry().contains(pixel));
+        QCOMPARE(pixelAt(f, pixel), shown);
+        // Without the layer over it the board itself would show there.
+        auto* layer = f.findChild<QWidget*>(QStringLiteral("decorationLayer"));
+        QVERIFY(layer);
+        layer->hide();
+        QCoreApplication::processEvents();
+        QVERIFY(pixelAt(f, pixel) != shown);
     }
 
     // A link failure inside the plant step is shown after the step.

@@ -291,6 +291,24 @@ private slots:
         }
     }
 
+    // Every caption shows whole in its fixed 145-pixel box: the box needs
+    // no more than its width, and on the screen its last columns are the
+    // box's own white, with no text cut off there.
+    void cabinetCaptionsWhole() {
+        TfrmCabinet cab;
+        cab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cab));
+        for (int n = 1; n <= 7; ++n) {
+            QCheckBox* box = cab.Relay(n);
+            QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(box->text()));
+            const QImage img = box->grab().toImage();
+            for (int x = img.width() - 3; x < img.width(); ++x)
+                for (int y = 0; y < img.height(); ++y)
+                    QCOMPARE(img.pixelColor(x, y), QColor(Qt::white));
+        }
+        QCOMPARE(cab.Relay(7)->font(), cab.Relay(1)->font());
+    }
+
     // A tripped relay stops its drive at the next plant step and keeps its
     // bit through emergency stop and closing with Escape.
     void relaysActOnThePlant() {

@@ -455,7 +455,7 @@ void TestSoftplcHeadless::binaryEndToEnd_data() {
         << "" << 0 << "AB9=16#04\nDB11.DBX6.2=0\nDB11.DBX6.3=1\nDB11.DBD12=16#00001388\nMB20=16#01";
     QTest::newRow("a symbol file that is missing")
         << QStringList{"--headless", "--symbols", "none.csv", "@"} << "SET\n"
-        << 1 << "cannot read none.csv";
+        << 1 << "none.csv: cannot be read";
     QTest::newRow("panel option refused before any window")
         << QStringList{"--run", "--min-cycle=0"} << "" << 1 << "--min-cycle";
 }

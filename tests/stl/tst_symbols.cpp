@@ -2,14 +2,16 @@
 // file beside a program, "quoted" operands in both mnemonic sets, and a
 // program written with the basic trainer's I/O list run end to end.
 
-#include "cpu/cpu.h"
 #include "cli/headless.h"
+#include "cpu/cpu.h"
 #include "source/parser.h"
+#include "source/programfile.h"
 #include "source/symbols.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sstream>
+#include <sys/stat.h>
 
 using namespace softplc;
 
@@ -65,6 +67,9 @@ private slots:
     void trainerIoLists_data();
     void trainerIoLists();
     void filesCombineOrLeaveTheTable();
+    void symbolFileKinds_data();
+    void symbolFileKinds();
+    void offendingValuesQuotedShort();
     void symbolFileBesideTheProgram();
     void operands_data();
     void operands();
@@ -287,9 +292,80 @@ void TestSymbols::filesCombineOrLeaveTheTable() {
 
     e = loadSymbolFiles({a, dir.filePath("none.csv").toStdString()}, t);
     QVERIFY(e && e->unreadable);
-    QVERIFY2(QString::fromStdString(e->toString()).startsWith("cannot read "),
+    QVERIFY2(QString::fromStdString(e->toString())
+                 .startsWith(dir.filePath("none.csv") + ": cannot be read: "),
              e->toString().c_str());
     QCOMPARE(int(t.size()), 3);
+}
+
+// A symbol file gets the rules of program files, named as what it is: only
+// a regular file (a pipe opened without blocking), no more than the size
+// limit, and UTF-16 named as such. The table stays as it was.
+void TestSymbols::symbolFileKinds_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("FIFO without a writer")
+        << "fifo"
+        << ": not a regular file (a folder, a pipe or a device cannot be a symbol file)";
+    QTest::newRow("folder") << "folder"
+                            << ": not a regular file";
+    QTest::newRow("endless device") << "/dev/zero"
+                                    << ": not a regular file";
+    QTest::newRow("oversized") << "big"
+                               << ": too large for a symbol file (more than 4194304 bytes)";
+    QTest::newRow("UTF-16") << "utf16"
+                            << ":1: the file looks like UTF-16 text; save it as UTF-8";
+}
+
+void TestSymbols::symbolFileKinds() {
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QString path = dir.filePath("t.csv");
+    if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "folder") {
+        path = dir.path();
+    } else if (kind.startsWith('/')) {
+        path = kind;
+    } else {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        if (kind == "big") {
+            QVERIFY(f.resize(MaxProgramFileBytes + 1)); // sparse
+        } else {
+            const QString text = QStringLiteral("Motor,E 0.0\n");
+            f.write("\xFF\xFE");
+            f.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        }
+    }
+    SymbolTable t;
+    const std::string good = write(dir, "good.csv", "Motor,E 0.0\n").toStdString();
+    QVERIFY(!loadSymbolFiles({good}, t));
+    const auto e = loadSymbolFiles({good, path.toStdString()}, t);
+    QVERIFY(e);
+    const QString text = QString::fromStdString(e->toString());
+    QVERIFY2(text.startsWith(path + error), qPrintable(text));
+    QVERIFY(!text.contains("program"));
+    QCOMPARE(int(t.size()), 1);
+}
+
+// A value the message echoes is cut at 80 characters and its control
+// characters and stray bytes are escaped: a 1 MB name is one short line.
+void TestSymbols::offendingValuesQuotedShort() {
+    SymbolTable t;
+    const std::string huge(1 << 20, 'N');
+    auto e = readSymbols(huge + ",E 0.0\n", "t.csv", t);
+    QVERIFY(e);
+    QCOMPARE(QString::fromStdString(e->toString()),
+             "t.csv:1: symbol \"" + QString(80, 'N') + "...\" is longer than 24 characters");
+    e = readSymbols(std::string("A\x01\x1b[2J,E 0.0\n"), "t.csv", t);
+    QVERIFY(e);
+    QCOMPARE(QString::fromStdString(e->toString()),
+             QStringLiteral("t.csv:1: symbol \"A\\x01\\x1B[2J\": a name cannot hold '\"' "
+                            "or control characters"));
+    e = readSymbols("Valve,E " + std::string(5000, '9') + "\n", "t.csv", t);
+    QVERIFY(e && e->message.size() < 300);
 }
 
 void TestSymbols::symbolFileBesideTheProgram() {
@@ -355,8 +431,8 @@ void TestSymbols::operands_data() {
     QTest::newRow("load a counter")
         << "L \"Parts\"" << int(Op::LoadCounter) << int(OperandKind::Counter) << none << 1 << 0;
     QTest::newRow("peripheral input word")
-        << "L \"Pressure\"" << int(Op::LoadWord) << int(OperandKind::Word)
-        << int(Area::PeriphIn) << 256 << 0;
+        << "L \"Pressure\"" << int(Op::LoadWord) << int(OperandKind::Word) << int(Area::PeriphIn)
+        << 256 << 0;
     QTest::newRow("symbol with a space")
         << "U \"Start\"\n= \"Step 1\"" << int(Op::Assign) << int(OperandKind::Bit) << mk << 4 << 1;
 }

@@ -3,11 +3,12 @@
 // forcing (inputs and outputs only, across STOP/RUN and reload) and the
 // table file with its errors.
 
-#include "stlrig.h"
 #include "online/vartable.h"
+#include "stlrig.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 using namespace softplc;
 
@@ -85,6 +86,8 @@ private slots:
     void fileRoundTrip();
     void badFiles_data();
     void badFiles();
+    void fileKinds_data();
+    void fileKinds();
 };
 
 void TestVarTable::addresses_data() {
@@ -775,6 +778,45 @@ void TestVarTable::badFiles() {
     QVERIFY2(QString::fromStdString(e->toString()).startsWith(error), e->toString().c_str());
     QCOMPARE(int(rows.size()), 1); // nothing half-loaded
     QCOMPARE(rows[0].comment, std::string("kept"));
+}
+
+// Only a regular file is read as a variable table, opened without
+// blocking: a FIFO, a folder or a device is refused at once (the panel
+// stayed at "loading" for good on a FIFO), as is a file over 1 MiB.
+void TestVarTable::fileKinds_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");
+    const QString notRegular =
+        ": not a regular file (a folder, a pipe or a device cannot be a variable table)";
+    QTest::newRow("FIFO without a writer") << "fifo" << notRegular;
+    QTest::newRow("folder") << "folder" << notRegular;
+    QTest::newRow("endless device") << "/dev/zero" << notRegular;
+    QTest::newRow("oversized") << "big"
+                               << ": too large for a variable table (more than 1048576 bytes)";
+}
+
+void TestVarTable::fileKinds() {
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QString path = dir.filePath("t.vat");
+    if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "folder") {
+        path = dir.path();
+    } else if (kind.startsWith('/')) {
+        path = kind;
+    } else {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("VARTABLE 1\n");
+        QVERIFY(f.resize(qint64(MaxVarTableFileBytes) + 1));
+    }
+    std::vector<VarRow> rows = {{"MW 0", VarFormat::Dec, "1", "kept"}};
+    const auto e = loadVarTableFile(QFile::encodeName(path).toStdString(), rows);
+    QVERIFY(e);
+    QCOMPARE(QString::fromStdString(e->toString()), path + error);
+    QCOMPARE(int(rows.size()), 1);
 }
 
 QTEST_APPLESS_MAIN(TestVarTable)

@@ -6,9 +6,14 @@
 #include "faultfile.h"
 #include "timingdiagram.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace trace;
 
@@ -140,6 +145,54 @@ private slots:
         QCOMPARE(w->viewStart(), kept);
     }
 
+    // Opened, the diagram already shows every bit that changed in the last
+    // minute of the recording (E6.1 at 599 s, A9.2 every second), not the
+    // ones that changed only earlier (E6.2 at 1.5 s); an empty recording
+    // shows none.
+    void opensWithTheLastMinutesChanges() {
+        TimingDiagram d(&m_buf, &m_symbols, &m_faults);
+        QCOMPARE(d.wave()->rows(),
+                 (std::vector<WaveRow>{WaveRow::bit({false, 6, 1}), WaveRow::bit({true, 9, 2})}));
+        QCOMPARE(d.signalList()->item(1)->checkState(), Qt::Unchecked); // E6.2
+        const TraceBuffer empty;
+        TimingDiagram none(&empty, &m_symbols, &m_faults);
+        QVERIFY(none.wave()->rows().empty());
+    }
+
+    // An export is written beside and renamed: a failed one (the file size
+    // limit stands in for a full disk) leaves the old file whole and no
+    // temporary file behind.
+    void exportFailureKeepsTheOldFile_data() {
+        QTest::addColumn<bool>("vcd");
+        QTest::newRow("VCD") << true;
+        QTest::newRow("CSV") << false;
+    }
+    void exportFailureKeepsTheOldFile() {
+        QFETCH(bool, vcd);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("trace.out"));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old contents\n") > 0);
+        old.close();
+        TimingDiagram d(&m_buf, &m_symbols, &m_faults);
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 512;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool written = vcd ? d.exportVcdTo(path) : d.exportCsvTo(path);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+        QVERIFY(!written);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("old contents\n"));
+        old.close();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("trace.out")});
+        // Without the limit the export replaces the file.
+        QVERIFY(vcd ? d.exportVcdTo(path) : d.exportCsvTo(path));
+        QVERIFY(QFileInfo(path).size() > 512);
+    }
+
     void signalListAndFaultMarks() {
         FaultSet faults;
         faults.set(parseFaults(QStringLiteral("C1_EXTENDED stuck at 0 at 2"), m_symbols).faults);
@@ -149,6 +202,7 @@ private slots:
         QVERIFY(!d.signalList()
                      ->findItems(QStringLiteral("AW8  word as bus value"), Qt::MatchExactly)
                      .isEmpty());
+        d.choose({});
         d.signalList()->item(0)->setCheckState(Qt::Checked);
         QCOMPARE(d.wave()->rows(), (std::vector<WaveRow>{WaveRow::bit({false, 6, 1})}));
         d.resize(1000, 300);

@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace trace;
 
@@ -295,6 +296,76 @@ private slots:
         QVERIFY(!f.ok());
         QVERIFY2(f.errors.first().startsWith(error), qPrintable(f.errors.first()));
         QVERIFY(f.faults.empty()); // good lines are dropped too
+    }
+
+    // Fault files get the rules program files have: regular files only,
+    // opened without blocking, at most 1 MiB, UTF-16 named as such; each
+    // is one message at once, and nothing is loaded.
+    void faultFileKinds_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("FIFO without a writer")
+            << "fifo"
+            << "not a regular file (a folder, a pipe or a device cannot be a fault file)";
+        QTest::newRow("folder") << "folder"
+                                << "not a regular file";
+        QTest::newRow("endless device") << "/dev/zero"
+                                        << "not a regular file";
+        QTest::newRow("oversized") << "big"
+                                   << "too large for a fault file (more than 1048576 bytes)";
+        QTest::newRow("UTF-16 with BOM") << "utf16"
+                                         << ":1: the file looks like UTF-16 text";
+        QTest::newRow("UTF-16 without BOM") << "utf16le"
+                                            << ":1: the file looks like UTF-16 text";
+    }
+    void faultFileKinds() {
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("f.faults"));
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("folder")) {
+            path = dir.path();
+        } else if (kind.startsWith(QLatin1Char('/'))) {
+            path = kind;
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (kind == QLatin1String("big")) {
+                f.write("# comment\n");
+                QVERIFY(f.resize(MaxFaultFileBytes + 1)); // sparse: nothing written
+            } else {
+                const QString text = QStringLiteral("E6.1 stuck at 0\n");
+                if (kind == QLatin1String("utf16"))
+                    f.write("\xFF\xFE");
+                f.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+            }
+        }
+        const FaultFile f = loadFaults(path, symbols());
+        QCOMPARE(f.errors.size(), 1);
+        QVERIFY2(f.errors.first().startsWith(path) && f.errors.first().contains(error),
+                 qPrintable(f.errors.first()));
+        QVERIFY(f.faults.empty());
+    }
+
+    // A bad value is echoed short and printable, and a file full of bad
+    // lines lists the first 20 and counts the rest.
+    void faultMessagesStayShort() {
+        const QString longName(100000, QLatin1Char('X'));
+        FaultFile f = parseFaults(longName + QStringLiteral(" stuck at 0\nE6.1 \x01\x1b[2J"),
+                                  symbols(), QStringLiteral("f.txt"));
+        QCOMPARE(f.errors.size(), 2);
+        QVERIFY2(f.errors[0].size() < 200 && f.errors[0].contains(QStringLiteral("XXX...\"")),
+                 qPrintable(f.errors[0]));
+        QVERIFY2(f.errors[1].contains(QStringLiteral("\"\\x01\\x1B[2J\"")),
+                 qPrintable(f.errors[1]));
+        QString many;
+        for (int i = 0; i < 500; ++i)
+            many += QStringLiteral("DOOR stuck at 0\n");
+        f = parseFaults(many, symbols(), QStringLiteral("f.txt"));
+        QCOMPARE(f.errors.size(), MaxReportedErrors + 1);
+        QCOMPARE(f.errors.last(), QStringLiteral("f.txt: 480 more lines with errors"));
     }
 
     void faultFileRoundTrip() {

@@ -10,10 +10,14 @@
 #include "tracetools.h"
 #include "vcdread.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace trace;
 
@@ -224,6 +228,92 @@ private slots:
         const vcdtest::Dump d = onDisk();
         QCOMPARE(d.timescale, QStringLiteral("1 ms"));
         QVERIFY(d.wires.contains(QStringLiteral("outputs.C1_EXTEND")));
+    }
+
+    // A trace path that cannot take the run is one message at start, never
+    // a hang, never a lost input file, and the trainer runs on without
+    // recording; a FIFO with a reader records.
+    void tracePathKinds_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("error"); // empty: recorded
+        QTest::newRow("FIFO without a reader") << "fifo"
+                                               << "it is a FIFO that no program reads";
+        QTest::newRow("FIFO with a reader") << "fifo+reader"
+                                            << "";
+        QTest::newRow("folder") << "folder"
+                                << "Is a directory";
+        QTest::newRow("disk full") << "/dev/full"
+                                   << "No space left on device";
+        QTest::newRow("the fault file") << "faults"
+                                        << "is the trainer's input file";
+        QTest::newRow("the I/O list") << "iolist"
+                                      << "is the trainer's input file";
+    }
+    void tracePathKinds() {
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString faults = dir.filePath(QStringLiteral("ex.faults"));
+        const QByteArray faultText = "C1_EXTENDED stuck at 1\n";
+        QFile ff(faults);
+        QVERIFY(ff.open(QIODevice::WriteOnly) && ff.write(faultText) > 0);
+        ff.close();
+        // The I/O list is found in the current folder first.
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        struct Back {
+            QString dir;
+            ~Back() { QDir::setCurrent(dir); }
+        } back{before};
+
+        const QString ioList = dir.filePath(QStringLiteral("tracetest.io"));
+        QFile io(ioList);
+        QVERIFY(io.open(QIODevice::WriteOnly) && io.write(kList) > 0);
+        io.close();
+
+        QString path = dir.filePath(QStringLiteral("run.vcd"));
+        int reader = -1;
+        if (kind.startsWith(QLatin1String("fifo"))) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            if (kind == QLatin1String("fifo+reader"))
+                reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+        } else if (kind == QLatin1String("folder")) {
+            path = dir.path();
+        } else if (kind == QLatin1String("faults")) {
+            path = faults;
+        } else if (kind == QLatin1String("iolist")) {
+            path = ioList;
+        } else {
+            path = kind;
+        }
+        Rig rig;
+        global::ProgramBaseName = QStringLiteral("tracetest");
+        rig.tools.ApplyOptions(TraceOptions::parse({QStringLiteral("trenvik_app1"),
+                                                    QStringLiteral("--faults=") + faults,
+                                                    QStringLiteral("--trace=") + path}));
+        for (int t = 0; t < 100; ++t)
+            rig.tick();
+        if (error.isEmpty()) {
+            QVERIFY(rig.boxes.shown.isEmpty());
+            QVERIFY(rig.tools.Recording());
+            rig.tools.FinishRecording();
+            char head[64] = {};
+            QVERIFY(::read(reader, head, sizeof head - 1) > 0);
+            QVERIFY2(QByteArray(head).startsWith("$comment Trenvik I/O trace"), head);
+        } else {
+            QCOMPARE(rig.boxes.shown.size(), 1); // said once, at start
+            QCOMPARE(rig.boxes.shown[0].kind, platform::BoxKind::Error);
+            QVERIFY2(rig.boxes.shown[0].text.contains(error), qPrintable(rig.boxes.shown[0].text));
+            QVERIFY(!rig.tools.Recording());
+        }
+        if (reader >= 0)
+            ::close(reader);
+        // The input files are whole, and the faults armed.
+        QVERIFY(ff.open(QIODevice::ReadOnly));
+        QCOMPARE(ff.readAll(), faultText);
+        QVERIFY(io.open(QIODevice::ReadOnly));
+        QCOMPARE(io.readAll(), QByteArray(kList));
+        QVERIFY(!rig.tools.Faults().empty());
     }
 
     void badFaultFileOnTheCommandLine() {

@@ -1,11 +1,12 @@
 #include "faultwindow.h"
 
+#include "datafolders.h"
 #include "faultfile.h"
+#include "filedialogs.h"
 #include "tracetools.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -77,7 +78,10 @@ FaultWindow::FaultWindow(TraceTools* tools, QWidget* parent)
         refresh();
     });
     connect(load, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Load faults"));
+        const QString path = trenvik::chooseOpenFile(
+            this, QStringLiteral("Load faults"), trenvik::programDialogFolder(m_lastFile),
+            QStringLiteral("Fault files (*.faults *.txt);;All files (*)"));
+        m_lastFile = path.isEmpty() ? m_lastFile : path;
         if (!path.isEmpty()) {
             m_tools->LoadFaults(path);
             refresh();

@@ -31,6 +31,7 @@ private:
     QComboBox* m_kind;
     QSpinBox* m_delay;
     QDoubleSpinBox* m_start;
+    QString m_lastFile; // the fault file loaded last
 };
 
 } // namespace trace

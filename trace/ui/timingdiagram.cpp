@@ -1,20 +1,22 @@
 #include "timingdiagram.h"
 
+#include "filedialogs.h"
 #include "msgbox.h"
 #include "vcdwriter.h"
 
-#include <QFile>
-#include <QFileDialog>
+#include <QBuffer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace trace {
 
@@ -91,6 +93,7 @@ TimingDiagram::TimingDiagram(const TraceBuffer* buffer, const IoSymbols* symbols
     top->addWidget(split);
 
     fillList();
+    showRecentlyChanged();
     connect(m_list, &QListWidget::itemChanged, this, &TimingDiagram::listChanged);
     connect(m_filter, &QLineEdit::textChanged, this, [this](const QString& text) {
         for (int i = 0; i < m_list->count(); ++i)
@@ -152,6 +155,20 @@ void TimingDiagram::fillList() {
     }
 }
 
+void TimingDiagram::showRecentlyChanged() {
+    if (m_buf->size() == 0)
+        return;
+    const std::int64_t last = m_buf->tick(m_buf->endTick() - 1).timeMs;
+    const std::int64_t from = m_buf->tickAt(last - RecentMs) + 1;
+    const QSignalBlocker block(m_list);
+    for (int i = 0; i < m_list->count(); ++i) {
+        const WaveRow r = rowOf(m_list->item(i)->data(RowRole).toInt());
+        if (r.kind == WaveRow::Bit && !m_buf->changes(r.signal, from, m_buf->endTick()).empty())
+            m_list->item(i)->setCheckState(Qt::Checked);
+    }
+    listChanged();
+}
+
 void TimingDiagram::listChanged() {
     std::vector<WaveRow> rows;
     for (int i = 0; i < m_list->count(); ++i)
@@ -193,29 +210,46 @@ void TimingDiagram::syncScroll() {
     m_syncing = false;
 }
 
-bool TimingDiagram::exportVcdTo(const QString& path) const {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+namespace {
+
+// Written beside and renamed over the old file only when every byte is
+// written, so a failed export leaves the old file whole. The text is made
+// in memory first and written in one piece, so a short write (a full disk,
+// a size limit) is seen.
+bool saveWhole(const QString& path, const std::function<void(QIODevice*)>& make) {
+    QBuffer text;
+    text.open(QIODevice::WriteOnly);
+    make(&text);
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
         return false;
-    exportVcd(*m_buf, *m_symbols, &f);
-    return f.flush();
+    // commit() does not report a failed flush of its buffer: flush first.
+    if (f.write(text.data()) != text.data().size() || !f.flush()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+} // namespace
+
+bool TimingDiagram::exportVcdTo(const QString& path) const {
+    return saveWhole(path, [this](QIODevice* out) { exportVcd(*m_buf, *m_symbols, out); });
 }
 
 bool TimingDiagram::exportCsvTo(const QString& path) const {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    exportCsv(*m_buf, *m_symbols, &f);
-    return f.flush();
+    return saveWhole(path, [this](QIODevice* out) { exportCsv(*m_buf, *m_symbols, out); });
 }
 
 void TimingDiagram::exportAs(bool vcd) {
-    const QString path = QFileDialog::getSaveFileName(
+    const QString path = trenvik::chooseSaveFile(
         this, vcd ? QStringLiteral("Export VCD") : QStringLiteral("Export CSV"),
-        vcd ? QStringLiteral("trace.vcd") : QStringLiteral("trace.csv"),
+        trenvik::exportSuggestion(m_lastExport,
+                                  vcd ? QStringLiteral("trace.vcd") : QStringLiteral("trace.csv")),
         vcd ? QStringLiteral("Value change dump (*.vcd)") : QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty())
         return;
+    m_lastExport = path;
     if (!(vcd ? exportVcdTo(path) : exportCsvTo(path)))
         platform::messageBoxes().error(QStringLiteral("Cannot write \"%1\".").arg(path));
 }

@@ -20,6 +20,10 @@ namespace trace {
 class TimingDiagram : public QWidget {
     Q_OBJECT
 public:
+    // The diagram opens with every bit that changed in this last stretch
+    // of the recording already shown.
+    static constexpr std::int64_t RecentMs = 60000;
+
     TimingDiagram(const TraceBuffer* buffer, const IoSymbols* symbols, const FaultSet* faults,
                   QWidget* parent = nullptr);
 
@@ -36,6 +40,7 @@ public slots:
 
 private:
     void fillList();
+    void showRecentlyChanged();
     void listChanged();
     void syncScroll();
     void exportAs(bool vcd);
@@ -49,6 +54,7 @@ private:
     QPushButton* m_follow;
     QLabel* m_readout;
     bool m_syncing = false;
+    QString m_lastExport;
 };
 
 } // namespace trace

@@ -9,9 +9,15 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QShortcut>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace trace {
 
@@ -58,12 +64,31 @@ TraceTools::~TraceTools() {
     delete m_faultWindow.data();
 }
 
-IoSymbols TraceTools::LoadProgramSymbols() {
+QString TraceTools::ProgramSymbolsPath() {
     const QString name = global::ProgramBaseName + QStringLiteral(".io");
     for (const QString& dir : TfrmIOlist::SearchFolders()) {
-        QFile f(QDir(dir).filePath(name));
-        if (f.open(QIODevice::ReadOnly))
-            return IoSymbols::parse(QString::fromUtf8(f.readAll()));
+        const QString path = QDir(dir).filePath(name);
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return {};
+}
+
+IoSymbols TraceTools::LoadProgramSymbols() {
+    QFile f(ProgramSymbolsPath());
+    if (!f.fileName().isEmpty() && f.open(QIODevice::ReadOnly))
+        return IoSymbols::parse(QString::fromUtf8(f.read(MaxFaultFileBytes)));
+    return {};
+}
+
+QString TraceTools::SameFile(const QString& path, const QStringList& others) {
+    const QFileInfo a(path);
+    if (!a.exists())
+        return {};
+    for (const QString& other : others) {
+        const QFileInfo b(other);
+        if (!other.isEmpty() && b.exists() && a.canonicalFilePath() == b.canonicalFilePath())
+            return other;
     }
     return {};
 }
@@ -95,7 +120,17 @@ void TraceTools::ApplyOptions(const TraceOptions& o) {
         LoadFaults(o.faultsFile);
     if (!o.traceFile.isEmpty()) {
         QString error;
-        if (StartRecording(o.traceFile, &error)) {
+        // The trace must not overwrite what the trainer reads.
+        QStringList inputs{ProgramSymbolsPath()};
+        if (!o.faultsFile.isEmpty())
+            inputs.prepend(o.faultsFile);
+        if (const QString input = SameFile(o.traceFile, inputs); !input.isEmpty()) {
+            error = QStringLiteral("The trace file \"%1\" is the trainer's input file \"%2\"; "
+                                   "the run is not recorded.")
+                        .arg(o.traceFile, input);
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            platform::messageBoxes().error(error);
+        } else if (StartRecording(o.traceFile, &error)) {
             QuitOnSignals(this, [this] { FinishRecording(); });
         } else {
             std::fprintf(stderr, "%s\n", qPrintable(error));
@@ -143,6 +178,7 @@ void TraceTools::AfterPlant() {
             m_file->flush();
             m_lastFlush = m_tickTime;
         }
+        checkWritten();
     }
     emit Recorded();
 }
@@ -182,17 +218,68 @@ void TraceTools::WriteInputs() {
 
 bool TraceTools::StartRecording(const QString& path, QString* error) {
     FinishRecording();
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    auto fail = [&](const QString& why) {
         if (error)
-            *error = QStringLiteral("Cannot write the trace file \"%1\": %2")
-                         .arg(path, file->errorString());
+            *error = QStringLiteral("Cannot write the trace file \"%1\": %2").arg(path, why);
         return false;
+    };
+    // Opened without blocking: a FIFO nobody reads fails at once (ENXIO)
+    // instead of hanging the start. Once open, writes block as usual.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int e = errno;
+        return fail(e == ENXIO ? QStringLiteral("it is a FIFO that no program reads")
+                               : QString::fromLocal8Bit(std::strerror(e)));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return fail(QStringLiteral("not a file"));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(file->errorString());
     }
     m_file = std::move(file);
+    m_tracePath = path;
     m_vcd = std::make_unique<VcdWriter>(m_file.get(), m_symbols);
-    m_lastFlush = Now();
+    m_writeFailed = false;
+    // The run is recorded from program start: the images as they are now
+    // (all 0 before the first tick), written at once so a file that cannot
+    // take them (a full disk, /dev/full) is known before the run.
+    Sample s;
+    s.timeMs = Now();
+    s.inputs = global::InputImage;
+    s.outputs = global::OutputImage;
+    s.plcState = global::PlcState;
+    s.connected = global::Connected;
+    m_vcd->sample(s);
+    m_file->flush();
+    m_lastFlush = s.timeMs;
+    if (m_file->error() != QFileDevice::NoError) {
+        const QString why = m_file->errorString();
+        m_vcd.reset();
+        m_file.reset();
+        return fail(why);
+    }
     return true;
+}
+
+void TraceTools::checkWritten() {
+    if (!m_file || m_file->error() == QFileDevice::NoError)
+        return;
+    // Said once; the run goes on without its recording.
+    const QString text = QStringLiteral("Cannot write the trace file \"%1\": %2. Recording "
+                                        "stopped.")
+                             .arg(m_tracePath, m_file->errorString());
+    m_vcd.reset();
+    m_file.reset();
+    m_writeFailed = true;
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    platform::messageBoxes().error(text);
 }
 
 void TraceTools::FinishRecording() {
@@ -208,6 +295,9 @@ void TraceTools::FinishRecording() {
     }
     m_vcd->finish(Now());
     m_file->flush();
+    checkWritten();
+    if (!m_file)
+        return;
     m_file->close();
     m_vcd.reset();
     m_file.reset();

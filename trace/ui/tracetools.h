@@ -53,9 +53,12 @@ public:
     void WriteInputs() override;
     bool PlcStateKnown() const override;
 
-    // Recording a whole run: the file is written as the run goes, flushed
-    // at least once a second, and completed by FinishRecording (called on
-    // exit, SIGTERM and SIGINT included).
+    // Recording a whole run: the file is written from now (the images at
+    // the start, then every tick), flushed at least once a second, and
+    // completed by FinishRecording (called on exit, SIGTERM and SIGINT
+    // included). A FIFO is opened without waiting for a reader (none: an
+    // error); a failed write is said once in an error box and on stderr,
+    // and recording stops.
     bool StartRecording(const QString& path, QString* error);
     void FinishRecording();
 
@@ -76,11 +79,21 @@ public:
     // The I/O list of the running program (ProgramBaseName + ".io" from the
     // folders the I/O list window looks in); empty when there is none.
     static IoSymbols LoadProgramSymbols();
+    static QString ProgramSymbolsPath();
+    // The first of `others` that is the file at `path` (through links and
+    // other spellings of the path); empty when none is or `path` does not
+    // exist.
+    static QString SameFile(const QString& path, const QStringList& others);
+    // A write of the recording failed (said once; recording stopped).
+    bool RecordingFailed() const { return m_writeFailed; }
+    bool Recording() const { return bool(m_vcd); }
 
 signals:
     void Recorded();
 
 private:
+    void checkWritten();
+
     TfrmMain* m_frame;
     PlcLinkOps* m_inner = nullptr;
     TraceBuffer m_buffer;
@@ -93,6 +106,8 @@ private:
     std::unique_ptr<QFile> m_file;
     std::unique_ptr<VcdWriter> m_vcd;
     std::int64_t m_lastFlush = 0;
+    bool m_writeFailed = false;
+    QString m_tracePath;
     QPointer<TimingDiagram> m_diagram;
     QPointer<FaultWindow> m_faultWindow;
 };

@@ -87,6 +87,9 @@ SymbolFormat symbolFormatOf(std::string_view fileName, std::string_view text) {
 
 std::optional<SymbolError> readSymbols(std::string_view raw, std::string_view fileName,
                                        SymbolTable& table, SymbolFormat format) {
+    if (looksLikeUtf16(raw))
+        return SymbolError{std::string(fileName), 1,
+                           "the file looks like UTF-16 text; save it as UTF-8 or Latin-1"};
     if (format == SymbolFormat::Auto)
         format = symbolFormatOf(fileName, raw);
     const std::string text = decode(raw);
@@ -121,9 +124,8 @@ std::optional<SymbolError> loadSymbolFiles(const std::vector<std::string>& paths
     SymbolTable fresh;
     for (const std::string& path : paths) {
         std::string text, why;
-        if (!readProgramFile(path, MaxProgramFileBytes, text, why)) {
-            return SymbolError{path, 0, why, true};
-        }
+        if (!readTextFile(path, MaxProgramFileBytes, "symbol file", text, why))
+            return SymbolError{path, 0, path + ": " + why, true};
         if (auto e = readSymbols(text, path, fresh))
             return e;
     }

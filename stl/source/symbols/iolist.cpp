@@ -75,7 +75,7 @@ void readIoList(const std::vector<std::string_view>& lines, Reader& r) {
         }
         const std::string_view name = firstWord(l.substr(e1), e2);
         if (name.empty())
-            throw Failed{no, "the row of " + std::string(addr) + " has no symbol"};
+            throw Failed{no, "the row of " + excerpt(addr) + " has no symbol"};
         std::string_view comment;
         if (meaningFrom != std::string::npos && charCount(l) > meaningFrom)
             comment = charSlice(l, meaningFrom,

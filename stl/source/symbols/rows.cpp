@@ -43,16 +43,16 @@ void Reader::add(int line, std::string_view name, std::string_view address, std:
     if (s.name.find('"') != std::string::npos ||
         std::any_of(s.name.begin(), s.name.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
-        throw Failed{line, "symbol \"" + s.name +
+        throw Failed{line, "symbol \"" + excerpt(s.name) +
                                "\": a name cannot hold '\"' or control "
                                "characters"};
     if (charCount(s.name) > 24)
-        throw Failed{line, "symbol \"" + s.name + "\" is longer than 24 characters"};
+        throw Failed{line, "symbol \"" + excerpt(s.name) + "\" is longer than 24 characters"};
     const std::string_view addr = trimSpace(address);
     if (addr.empty())
-        throw Failed{line, "symbol \"" + s.name + "\" has no address"};
+        throw Failed{line, "symbol \"" + excerpt(s.name) + "\" has no address"};
     if (!parseSymbolAddress(addr, s))
-        throw Failed{line, "symbol \"" + s.name + "\": '" + std::string(addr) +
+        throw Failed{line, "symbol \"" + excerpt(s.name) + "\": '" + excerpt(addr) +
                                "' is not an address (such as E 0.0, I 0.0, MW 10, T 1, "
                                "Z 1)"};
     s.type = upper(trimSpace(type));
@@ -61,16 +61,16 @@ void Reader::add(int line, std::string_view name, std::string_view address, std:
         if (s.type.empty())
             s.type = std::string(fits.front());
         else if (std::find(fits.begin(), fits.end(), s.type) == fits.end())
-            throw Failed{line, "symbol \"" + s.name + "\": data type " + s.type +
+            throw Failed{line, "symbol \"" + excerpt(s.name) + "\": data type " + excerpt(s.type) +
                                    " does not fit the address " + s.addressText(Mnemonics::German)};
     }
     const std::string key = fold(s.name);
     if (const Symbol* other = existing_.find(s.name))
-        throw Failed{line, "symbol \"" + s.name + "\" is defined twice (first at " + other->file +
-                               ":" + std::to_string(other->line) + ")"};
+        throw Failed{line, "symbol \"" + excerpt(s.name) + "\" is defined twice (first at " +
+                               other->file + ":" + std::to_string(other->line) + ")"};
     auto [it, fresh] = seen_.emplace(key, line);
     if (!fresh)
-        throw Failed{line, "symbol \"" + s.name + "\" is defined twice (first at line " +
+        throw Failed{line, "symbol \"" + excerpt(s.name) + "\" is defined twice (first at line " +
                                std::to_string(it->second) + ")"};
     rows_.push_back(std::move(s));
 }
