@@ -151,11 +151,15 @@ void TfrmVarTable::updateContext(bool force) {
         return;
     outline_ = std::move(now);
     SymbolTable table;
-    const QString file = plc_.snapshot().programFile;
+    const SoftPlc::Snapshot snap = plc_.snapshot();
     const auto& extra = plc_.options().symbolFiles;
+    std::vector<std::string> sources;
+    for (const QString& f :
+         snap.programFiles.isEmpty() ? QStringList{snap.programFile} : snap.programFiles)
+        if (!f.isEmpty())
+            sources.push_back(QFile::encodeName(f).toStdString());
     const auto error =
-        file.isEmpty() ? loadSymbolFiles(extra, table)
-                       : loadProgramSymbols(QFile::encodeName(file).toStdString(), extra, table);
+        sources.empty() ? loadSymbolFiles(extra, table) : loadProgramSymbols(sources, extra, table);
     symbols_ = error ? SymbolTable{} : std::move(table);
     resolveAll();
 }
