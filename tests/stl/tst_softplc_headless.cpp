@@ -59,8 +59,8 @@ void TestSoftplcHeadless::commandLine_data() {
                                                        << "--cpu takes 300 or 400, not '1500'";
     QTest::newRow("no file") << "--headless"
                              << "no program file";
-    QTest::newRow("two files") << "--headless a.awl b.awl"
-                               << "only one";
+    QTest::newRow("two sources make one program") << "--headless a.awl b.awl"
+                                                  << "";
     QTest::newRow("unknown option") << "--headless --fast p.awl"
                                     << "unknown option --fast";
     QTest::newRow("cycles zero") << "--headless --cycles=0 p.awl"
@@ -415,8 +415,8 @@ void TestSoftplcHeadless::binaryEndToEnd_data() {
         << 3 << "assertion failed";
     QTest::newRow("missing file") << QStringList{"--headless", "/nonexistent/x.awl"} << "" << 1
                                   << "cannot read";
-    QTest::newRow("a folder is refused, not run empty")
-        << QStringList{"--headless", "/"} << "" << 1 << "/ is not a regular file";
+    QTest::newRow("a folder without sources is refused, not run empty")
+        << QStringList{"--headless", "/"} << "" << 1 << "the folder / holds no source files";
     QTest::newRow("a device is refused")
         << QStringList{"--headless", "/dev/zero"} << "" << 1 << "is not a regular file";
     QTest::newRow("only comments: no instructions")
