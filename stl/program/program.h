@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace softplc {
@@ -410,6 +411,8 @@ struct Program {
 
     const Block* find(BlockKind kind, int number) const;
     const DataBlock* findDataBlock(int number) const;
+    // The source file and its line of a line of the program's text.
+    std::pair<std::string, int> sourceLine(int line) const;
 };
 
 // S5TIME helpers: time bases 10 ms, 100 ms, 1 s, 10 s (codes 0..3).

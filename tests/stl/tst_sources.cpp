@@ -55,6 +55,7 @@ private slots:
     void errorsNameTheSource_data();
     void errorsNameTheSource();
     void noOb1();
+    void stopNamesTheSource();
     void librarySample();
 };
 
@@ -239,6 +240,23 @@ void TestSources::noOb1() {
          {"db.awl",
           "DATA_BLOCK DB 5\nSTRUCT\n  w : INT;\nEND_STRUCT;\nBEGIN\nEND_DATA_BLOCK\n"}}));
     QCOMPARE(e, QString("lib.awl:1:1: no OB 1 in the loaded sources: FC 1, FC 2, DB 5"));
+}
+
+// A runtime error in a block of the second source names that source's line.
+void TestSources::stopNamesTheSource() {
+    ParseResult r = parse({{"a.awl", QString(Ob1).arg("UC FC 1").toStdString()},
+                           {"b.awl", "FUNCTION FC 1 : VOID\nBEGIN\nL 1\n__ASSERT== MW 0, 1\n"
+                                     "END_FUNCTION\n"}});
+    QVERIFY2(errorOf(r).isEmpty(), qPrintable(errorOf(r)));
+    SimulatedClock clock;
+    Cpu cpu(clock);
+    cpu.load(std::get<Program>(std::move(r)));
+    QVERIFY(cpu.setMode(Mode::Run));
+    QVERIFY(!cpu.runCycle());
+    QVERIFY(!cpu.diagnostics().empty());
+    const Diagnostic& d = cpu.diagnostics().back();
+    QCOMPARE(QString::fromStdString(d.file), QString("b.awl"));
+    QCOMPARE(d.line, 4);
 }
 
 // The installed sample of several sources runs without an error.

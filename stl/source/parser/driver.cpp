@@ -83,10 +83,10 @@ ParseResult Parser::run(std::string_view raw) {
 }
 
 std::pair<std::string, int> Parser::sourceLine(int line) const {
-    for (auto it = parts_.rbegin(); it != parts_.rend(); ++it)
-        if (line >= it->firstLine || std::next(it) == parts_.rend())
-            return {it->file, std::max(1, line - it->firstLine + 1)};
-    return {file_, line};
+    Program where;
+    where.fileName = file_;
+    where.sources = parts_;
+    return where.sourceLine(line);
 }
 
 std::string Parser::placeOf(int line) const {
