@@ -56,7 +56,7 @@ void TestSoftplcHeadless::commandLine_data() {
            "--symbols=a.io --symbols b.csv --cpu=400 p.awl"
         << "";
     QTest::newRow("cpu family other than 300 or 400") << "--headless --cpu=1500 p.awl"
-                                                       << "--cpu takes 300 or 400, not '1500'";
+                                                      << "--cpu takes 300 or 400, not '1500'";
     QTest::newRow("no file") << "--headless"
                              << "no program file";
     QTest::newRow("two sources make one program") << "--headless a.awl b.awl"

@@ -68,69 +68,111 @@ void TestSources::blockNames_data() {
 
     const QString motor = "FUNCTION \"Motor\" : VOID\nBEGIN\nL 7\nT MW 0\nEND_FUNCTION\n";
     const QString callMotor = QString(Ob1).arg("UC \"Motor\"\n__ASSERT== MW 0, 7");
-    QTest::newRow("FUNCTION by symbol, no table")
-        << motor + callMotor << "" << "" << "FC 65535 \"Motor\"" << "FC 65535";
-    QTest::newRow("FUNCTION by symbol of the table")
-        << motor + callMotor << "Motor,FC 17" << "" << "" << "FC 17";
+    QTest::newRow("FUNCTION by symbol, no table") << motor + callMotor << ""
+                                                  << ""
+                                                  << "FC 65535 \"Motor\""
+                                                  << "FC 65535";
+    QTest::newRow("FUNCTION by symbol of the table") << motor + callMotor << "Motor,FC 17"
+                                                     << ""
+                                                     << ""
+                                                     << "FC 17";
     QTest::newRow("a free number passes a numbered block")
-        << "FUNCTION FC 65535 : VOID\nBEGIN\nEND_FUNCTION\n" + motor + callMotor << "" << ""
-        << "FC 65534 \"Motor\"" << "FC 65534 FC 65535";
+        << "FUNCTION FC 65535 : VOID\nBEGIN\nEND_FUNCTION\n" + motor + callMotor << ""
+        << ""
+        << "FC 65534 \"Motor\""
+        << "FC 65534 FC 65535";
     QTest::newRow("a free number passes the table's blocks")
-        << motor + callMotor << "Other,FC 65535" << "" << "FC 65534 \"Motor\"" << "FC 65534";
+        << motor + callMotor << "Other,FC 65535"
+        << ""
+        << "FC 65534 \"Motor\""
+        << "FC 65534";
     QTest::newRow("the table's number collides with a numbered block")
         << "FUNCTION FC 5 : VOID\nBEGIN\nEND_FUNCTION\n" + motor + callMotor << "Motor,FC 5"
-        << "test.awl:6:1: FC 5 is defined twice (first at line 1)" << "" << "";
+        << "test.awl:6:1: FC 5 is defined twice (first at line 1)"
+        << ""
+        << "";
     QTest::newRow("CALL of an FB and its instance DB by symbol")
         << "FUNCTION_BLOCK \"Mode\"\nVAR\n  n : INT;\nEND_VAR\nBEGIN\nL #n\n+ 1\nT #n\n"
            "END_FUNCTION_BLOCK\nDATA_BLOCK \"Mode_DB\"\n\"Mode\"\nBEGIN\nEND_DATA_BLOCK\n" +
                QString(Ob1).arg("CALL \"Mode\" , \"Mode_DB\"\nCALL \"Mode\", \"Mode_DB\"\n"
                                 "L \"Mode_DB\".n\n__ASSERT== __ACCU 1, 2")
-        << "" << "" << "FB 65535 \"Mode\"; DB 65535 \"Mode_DB\"" << "FB 65535 DB 65535";
+        << ""
+        << ""
+        << "FB 65535 \"Mode\"; DB 65535 \"Mode_DB\""
+        << "FB 65535 DB 65535";
     QTest::newRow("instance DB before its FB")
         << "DATA_BLOCK \"Mode_DB\"\n\"Mode\"\nBEGIN\nEND_DATA_BLOCK\n"
            "FUNCTION_BLOCK \"Mode\"\nVAR\n  n : INT;\nEND_VAR\nBEGIN\nL 4\nT #n\n"
            "END_FUNCTION_BLOCK\n" +
                QString(Ob1).arg("CALL \"Mode\", \"Mode_DB\"\n__ASSERT== \"Mode_DB\".n, 4")
-        << "Mode,FB 3\nMode_DB,DB 30" << "" << "" << "FB 3 DB 30";
+        << "Mode,FB 3\nMode_DB,DB 30"
+        << ""
+        << ""
+        << "FB 3 DB 30";
     QTest::newRow("AUF by symbol")
         << "DATA_BLOCK \"Pos\"\nSTRUCT\n  w : INT := 9;\nEND_STRUCT;\nBEGIN\nEND_DATA_BLOCK\n" +
                QString(Ob1).arg("AUF \"Pos\"\nL DBW 0\n__ASSERT== __ACCU 1, 9")
-        << "" << "" << "DB 65535 \"Pos\"" << "DB 65535";
+        << ""
+        << ""
+        << "DB 65535 \"Pos\""
+        << "DB 65535";
     QTest::newRow("a DB typed by a UDT named by symbol")
         << "TYPE \"Recipe\"\nSTRUCT\n  Amount : INT := 5;\nEND_STRUCT;\nEND_TYPE\n"
            "DATA_BLOCK DB 5\n\"Recipe\"\nBEGIN\nEND_DATA_BLOCK\n" +
                QString(Ob1).arg("L DB5.Amount\n__ASSERT== __ACCU 1, 5")
-        << "" << "" << "UDT 65535 \"Recipe\"" << "DB 5";
+        << ""
+        << ""
+        << "UDT 65535 \"Recipe\""
+        << "DB 5";
     QTest::newRow("a UDT of the table")
         << "TYPE \"Recipe\"\nSTRUCT\n  Amount : INT := 5;\nEND_STRUCT;\nEND_TYPE\n"
            "DATA_BLOCK \"Recipe_DB\"\n\"Recipe\"\nBEGIN\nEND_DATA_BLOCK\n" +
                QString(Ob1).arg("L \"Recipe_DB\".Amount\n__ASSERT== __ACCU 1, 5")
-        << "Recipe,UDT 3\nRecipe_DB,DB 8" << "" << "" << "DB 8";
+        << "Recipe,UDT 3\nRecipe_DB,DB 8"
+        << ""
+        << ""
+        << "DB 8";
     QTest::newRow("the only OB named by a symbol is OB 1")
-        << "ORGANIZATION_BLOCK \"Cycle\"\nBEGIN\nL 1\nT MW 0\nEND_ORGANIZATION_BLOCK\n" << ""
-        << "" << "OB 1 \"Cycle\"" << "OB 1";
+        << "ORGANIZATION_BLOCK \"Cycle\"\nBEGIN\nL 1\nT MW 0\nEND_ORGANIZATION_BLOCK\n"
+        << ""
+        << ""
+        << "OB 1 \"Cycle\""
+        << "OB 1";
     QTest::newRow("OB 100 named by the table")
         << "ORGANIZATION_BLOCK \"Startup\"\nBEGIN\nL 3\nT MW 2\nEND_ORGANIZATION_BLOCK\n" +
                QString(Ob1).arg("__ASSERT== MW 2, 3")
-        << "Startup,OB 100" << "" << "" << "OB 1 OB 100";
+        << "Startup,OB 100"
+        << ""
+        << ""
+        << "OB 1 OB 100";
     QTest::newRow("two OBs named without a table")
         << "ORGANIZATION_BLOCK \"A\"\nBEGIN\nEND_ORGANIZATION_BLOCK\n"
            "ORGANIZATION_BLOCK \"B\"\nBEGIN\nEND_ORGANIZATION_BLOCK\n"
-        << "" << "test.awl:1:20: ORGANIZATION_BLOCK \"A\" needs its number" << "" << "";
+        << ""
+        << "test.awl:1:20: ORGANIZATION_BLOCK \"A\" needs its number"
+        << ""
+        << "";
     QTest::newRow("the table names another kind of block")
         << motor + callMotor << "Motor,FB 3"
-        << "test.awl:1:10: \"Motor\" is FB 3 in the symbol table" << "" << "";
-    QTest::newRow("a call of an unknown block")
-        << QString(Ob1).arg("UC \"Nope\"") << "" << "test.awl:3:4: unknown block \"Nope\"" << ""
+        << "test.awl:1:10: \"Motor\" is FB 3 in the symbol table"
+        << ""
         << "";
+    QTest::newRow("a call of an unknown block") << QString(Ob1).arg("UC \"Nope\"") << ""
+                                                << "test.awl:3:4: unknown block \"Nope\""
+                                                << ""
+                                                << "";
     QTest::newRow("one name for two kinds of block")
         << "FUNCTION \"X\" : VOID\nBEGIN\nEND_FUNCTION\n"
            "DATA_BLOCK \"X\"\nSTRUCT\n  w : INT;\nEND_STRUCT;\nBEGIN\nEND_DATA_BLOCK\n" +
                QString(Ob1).arg("")
-        << "" << "test.awl:4:12: \"X\" names both FC (line 1) and DB" << "" << "";
-    QTest::newRow("a member of a function")
-        << motor + QString(Ob1).arg("L \"Motor\".x") << ""
-        << "\"Motor\" is FC 65535, not a data block" << "" << "";
+        << ""
+        << "test.awl:4:12: \"X\" names both FC (line 1) and DB"
+        << ""
+        << "";
+    QTest::newRow("a member of a function") << motor + QString(Ob1).arg("L \"Motor\".x") << ""
+                                            << "\"Motor\" is FC 65535, not a data block"
+                                            << ""
+                                            << "";
 }
 
 void TestSources::blockNames() {
@@ -189,11 +231,11 @@ void TestSources::threeSourcesHeadless() {
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     const QString err = QString::fromUtf8(p.readAllStandardError());
     QVERIFY2(p.exitCode() == 0 && err.isEmpty(), qPrintable(err));
-    for (const char* line : {"3 sources:", "symbol table prog/symbols.seq",
-                             "number given: FB 65535 \"Count\"",
-                             "number given: DB 65535 \"Count_DB\"", "number given: OB 1 \"Cycle\"",
-                             "number given: UDT 65535 \"Recipe\"", "MW10=16#000C", "MW12=16#0006",
-                             "MW14=16#002A", "2 cycles, RUN"})
+    for (const char* line :
+         {"3 sources:", "symbol table prog/symbols.seq", "number given: FB 65535 \"Count\"",
+          "number given: DB 65535 \"Count_DB\"", "number given: OB 1 \"Cycle\"",
+          "number given: UDT 65535 \"Recipe\"", "MW10=16#000C", "MW12=16#0006", "MW14=16#002A",
+          "2 cycles, RUN"})
         QVERIFY2(out.contains(line), qPrintable(line + QString("\n") + out));
     QVERIFY2(!out.contains("\"Add\""), qPrintable(out)); // FC 17 by the table
 }
@@ -213,12 +255,12 @@ void TestSources::errorsNameTheSource_data() {
                               << "b.awl:1:1: DB 5 is defined twice (first at a.awl:4)";
     QTest::newRow("UDT twice") << udt1 + ob1 << udt1
                                << "b.awl:1:1: UDT 1 is defined twice (first at a.awl:1)";
-    QTest::newRow("a name twice")
-        << "FUNCTION \"X\" : VOID\nBEGIN\nEND_FUNCTION\n" + ob1
-        << "FUNCTION \"X\" : VOID\nBEGIN\nEND_FUNCTION\n"
-        << "b.awl:1:1: FC 65535 is defined twice (first at a.awl:1)";
+    QTest::newRow("a name twice") << "FUNCTION \"X\" : VOID\nBEGIN\nEND_FUNCTION\n" + ob1
+                                  << "FUNCTION \"X\" : VOID\nBEGIN\nEND_FUNCTION\n"
+                                  << "b.awl:1:1: FC 65535 is defined twice (first at a.awl:1)";
     QTest::newRow("a block that ends in the next source")
-        << ob1 + "FUNCTION FC 1 : VOID\nBEGIN\nL 1\n" << "END_FUNCTION\n"
+        << ob1 + "FUNCTION FC 1 : VOID\nBEGIN\nL 1\n"
+        << "END_FUNCTION\n"
         << "a.awl:6:1: expected END_FUNCTION before the end of the file";
     QTest::newRow("an error in the second source")
         << ob1 << "FUNCTION FC 1 : VOID\nBEGIN\nL 1\nT XY 3\nEND_FUNCTION\n"
@@ -237,8 +279,7 @@ void TestSources::noOb1() {
     const QString e = errorOf(parse(
         {{"lib.awl", "FUNCTION FC 2 : VOID\nBEGIN\nEND_FUNCTION\n"
                      "FUNCTION FC 1 : VOID\nBEGIN\nEND_FUNCTION\n"},
-         {"db.awl",
-          "DATA_BLOCK DB 5\nSTRUCT\n  w : INT;\nEND_STRUCT;\nBEGIN\nEND_DATA_BLOCK\n"}}));
+         {"db.awl", "DATA_BLOCK DB 5\nSTRUCT\n  w : INT;\nEND_STRUCT;\nBEGIN\nEND_DATA_BLOCK\n"}}));
     QCOMPARE(e, QString("lib.awl:1:1: no OB 1 in the loaded sources: FC 1, FC 2, DB 5"));
 }
 

@@ -2,8 +2,8 @@
 // file beside a program, "quoted" operands in both mnemonic sets, and a
 // program written with the basic trainer's I/O list run end to end.
 
-#include "cpu/cpu.h"
 #include "cli/headless.h"
+#include "cpu/cpu.h"
 #include "source/parser.h"
 #include "source/symbols.h"
 
@@ -208,8 +208,7 @@ void TestSymbols::readers_data() {
                                     << "x.seq:2: expected address<TAB>symbol"
                                     << ""
                                     << "";
-    QTest::newRow("seq, bad address") << "x.seq" << QByteArray("=\tX 1.2\tGo\n")
-                                      << "x.seq:1:"
+    QTest::newRow("seq, bad address") << "x.seq" << QByteArray("=\tX 1.2\tGo\n") << "x.seq:1:"
                                       << ""
                                       << "";
 
@@ -374,8 +373,8 @@ void TestSymbols::operands_data() {
     QTest::newRow("load a counter")
         << "L \"Parts\"" << int(Op::LoadCounter) << int(OperandKind::Counter) << none << 1 << 0;
     QTest::newRow("peripheral input word")
-        << "L \"Pressure\"" << int(Op::LoadWord) << int(OperandKind::Word)
-        << int(Area::PeriphIn) << 256 << 0;
+        << "L \"Pressure\"" << int(Op::LoadWord) << int(OperandKind::Word) << int(Area::PeriphIn)
+        << 256 << 0;
     QTest::newRow("symbol with a space")
         << "U \"Start\"\n= \"Step 1\"" << int(Op::Assign) << int(OperandKind::Bit) << mk << 4 << 1;
 }
