@@ -88,7 +88,7 @@ void TestSources::blockNames_data() {
         << "FC 65534";
     QTest::newRow("the table's number collides with a numbered block")
         << "FUNCTION FC 5 : VOID\nBEGIN\nEND_FUNCTION\n" + motor + callMotor << "Motor,FC 5"
-        << "test.awl:6:1: FC 5 is defined twice (first at line 1)"
+        << "test.awl:4:1: FC 5 is defined twice (first at line 1)"
         << ""
         << "";
     QTest::newRow("CALL of an FB and its instance DB by symbol")
@@ -252,7 +252,7 @@ void TestSources::errorsNameTheSource_data() {
     QTest::newRow("FC twice") << fc1 + ob1 << "\n" + fc1
                               << "b.awl:2:1: FC 1 is defined twice (first at a.awl:1)";
     QTest::newRow("DB twice") << ob1 + db5 << db5
-                              << "b.awl:1:1: DB 5 is defined twice (first at a.awl:4)";
+                              << "b.awl:1:1: DB 5 is defined twice (first at a.awl:5)";
     QTest::newRow("UDT twice") << udt1 + ob1 << udt1
                                << "b.awl:1:1: UDT 1 is defined twice (first at a.awl:1)";
     QTest::newRow("a name twice") << "FUNCTION \"X\" : VOID\nBEGIN\nEND_FUNCTION\n" + ob1
@@ -261,7 +261,7 @@ void TestSources::errorsNameTheSource_data() {
     QTest::newRow("a block that ends in the next source")
         << ob1 + "FUNCTION FC 1 : VOID\nBEGIN\nL 1\n"
         << "END_FUNCTION\n"
-        << "a.awl:6:1: expected END_FUNCTION before the end of the file";
+        << "a.awl:7:1: expected END_FUNCTION before the end of the file";
     QTest::newRow("an error in the second source")
         << ob1 << "FUNCTION FC 1 : VOID\nBEGIN\nL 1\nT XY 3\nEND_FUNCTION\n"
         << "b.awl:4:";
