@@ -88,7 +88,7 @@ void TestSources::blockNames_data() {
         << "FC 65534";
     QTest::newRow("the table's number collides with a numbered block")
         << "FUNCTION FC 5 : VOID\nBEGIN\nEND_FUNCTION\n" + motor + callMotor << "Motor,FC 5"
-        << "test.awl:4:1: FC 5 is defined twice (first at line 1)"
+        << "test.awl:4:1: FC 5 (\"Motor\") is defined twice (first at line 1)"
         << ""
         << "";
     QTest::newRow("CALL of an FB and its instance DB by symbol")
@@ -257,7 +257,7 @@ void TestSources::errorsNameTheSource_data() {
                                << "b.awl:1:1: UDT 1 is defined twice (first at a.awl:1)";
     QTest::newRow("a name twice") << "FUNCTION \"X\" : VOID\nBEGIN\nEND_FUNCTION\n" + ob1
                                   << "FUNCTION \"X\" : VOID\nBEGIN\nEND_FUNCTION\n"
-                                  << "b.awl:1:1: FC 65535 is defined twice (first at a.awl:1)";
+                                  << "b.awl:1:1: FC 65535 (\"X\") is defined twice (first at a.awl:1)";
     QTest::newRow("a block that ends in the next source")
         << ob1 + "FUNCTION FC 1 : VOID\nBEGIN\nL 1\n"
         << "END_FUNCTION\n"

@@ -249,6 +249,7 @@ void Parser::readBlockHeader(SourceState& st, const SourceLine& line) {
     std::string prefix = rb.kind == BlockKind::FC ? "FC" : rb.kind == BlockKind::FB ? "FB" : "OB";
     const int restCol = columnOf(lineText, static_cast<size_t>(rest.data() - lineText.data()));
     long num = 0;
+    std::string_view name; // FUNCTION "Name"
     if (!rest.empty() && rest.front() == '"') {
         // FUNCTION "Name": the number the block names give it.
         const size_t close = rest.find('"', 1);
@@ -257,6 +258,7 @@ void Parser::readBlockHeader(SourceState& st, const SourceLine& line) {
         if (!ref || ref->kind != prefix)
             fail(lineNo, restCol, "expected " + prefix + " <number> or the block's \"name\"");
         num = ref->number;
+        name = rest.substr(0, close + 1);
         rest = trimSpace(rest.substr(close + 1));
     } else {
         if (upper(rest.substr(0, 2)) != prefix)
@@ -286,8 +288,9 @@ void Parser::readBlockHeader(SourceState& st, const SourceLine& line) {
     auto [first, fresh] = st.blockLines.emplace(std::make_pair(rb.kind, rb.number), lineNo);
     if (!fresh)
         fail(lineNo, line.column,
-             prefix + " " + std::to_string(num) + " is defined twice (first at " +
-                 placeOf(first->second) + ")");
+             prefix + " " + std::to_string(num) +
+                 (name.empty() ? std::string() : " (" + std::string(name) + ")") +
+                 " is defined twice (first at " + placeOf(first->second) + ")");
     raw_.push_back(std::move(rb));
     st.endWord = raw_.back().kind == BlockKind::FC   ? "END_FUNCTION"
                  : raw_.back().kind == BlockKind::FB ? "END_FUNCTION_BLOCK"
