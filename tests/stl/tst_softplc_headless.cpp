@@ -59,7 +59,7 @@ void TestSoftplcHeadless::commandLine_data() {
                                                       << "--cpu takes 300 or 400, not '1500'";
     QTest::newRow("no file") << "--headless"
                              << "no program file";
-    QTest::newRow("two sources make one program") << "--headless a.awl b.awl"
+    QTest::newRow("two sources make one program") << "--headless p.awl lib.awl"
                                                   << "";
     QTest::newRow("unknown option") << "--headless --fast p.awl"
                                     << "unknown option --fast";

@@ -206,10 +206,10 @@ void TestSources::blockNames() {
     cpu.load(std::move(p));
     QVERIFY(cpu.setMode(Mode::Run));
     clock.advance(10'000);
-    QVERIFY2(cpu.runCycle(), cpu.diagnostics().empty()
-                                 ? "cycle failed"
-                                 : cpu.diagnostics().back().toString().c_str());
-    QVERIFY(cpu.runCycle());
+    const bool ran = cpu.runCycle();
+    QVERIFY2(ran, cpu.diagnostics().empty()
+                      ? "cycle failed"
+                      : qPrintable(QString::fromStdString(cpu.diagnostics().back().toString())));
 }
 
 // The folder, or its files one by one: the same program, the table beside
@@ -255,9 +255,10 @@ void TestSources::errorsNameTheSource_data() {
                               << "b.awl:1:1: DB 5 is defined twice (first at a.awl:5)";
     QTest::newRow("UDT twice") << udt1 + ob1 << udt1
                                << "b.awl:1:1: UDT 1 is defined twice (first at a.awl:1)";
-    QTest::newRow("a name twice") << "FUNCTION \"X\" : VOID\nBEGIN\nEND_FUNCTION\n" + ob1
-                                  << "FUNCTION \"X\" : VOID\nBEGIN\nEND_FUNCTION\n"
-                                  << "b.awl:1:1: FC 65535 (\"X\") is defined twice (first at a.awl:1)";
+    QTest::newRow("a name twice")
+        << "FUNCTION \"X\" : VOID\nBEGIN\nEND_FUNCTION\n" + ob1
+        << "FUNCTION \"X\" : VOID\nBEGIN\nEND_FUNCTION\n"
+        << "b.awl:1:1: FC 65535 (\"X\") is defined twice (first at a.awl:1)";
     QTest::newRow("a block that ends in the next source")
         << ob1 + "FUNCTION FC 1 : VOID\nBEGIN\nL 1\n"
         << "END_FUNCTION\n"

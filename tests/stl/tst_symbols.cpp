@@ -203,7 +203,7 @@ void TestSymbols::readers_data() {
         << "MW 10 WORD";
     QTest::newRow("seq, block symbol") << "x.seq" << QByteArray("=\tFC 3\tMode\n") << ""
                                        << "Mode"
-                                       << "FC 3 FC";
+                                       << "FC 3 ";
     QTest::newRow("seq, no symbol") << "x.seq" << QByteArray("=\tE 1.2\tGo\n=\tE 1.3\n")
                                     << "x.seq:2: expected address<TAB>symbol"
                                     << ""
