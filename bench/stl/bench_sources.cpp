@@ -6,6 +6,7 @@
 // every function and uses every symbol. The goal is at most 100 ms for the
 // whole load (the time column, in milliseconds).
 
+#include "source/programfile.h"
 #include "source/sources.h"
 #include "source/symbols.h"
 
@@ -110,3 +111,5 @@ void BM_Load20SourcesWith2000Symbols(benchmark::State& state) {
 BENCHMARK(BM_Load20SourcesWith2000Symbols)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+BENCHMARK_MAIN();
