@@ -187,7 +187,7 @@ std::string usageText() {
            "                      (AB4=16#FF; repeatable; the panel lights FRCE)\n"
            "  --selfcheck         enable __ASSERT.., __STWRST, __SLEEP\n"
            "  --mnemonics=de|en   mnemonic set (default: detected)\n"
-           "  --symbols=FILE      symbol table for \"quoted\" operands: .asc, .sdf, .csv or an\n"
+           "  --symbols=FILE      symbol table for \"quoted\" operands: .asc, .sdf, .seq, .csv or an\n"
            "                      I/O list .io (repeatable; the panel also takes the file\n"
            "                      beside the program: prog.awl -> prog.asc/.sdf/.csv/.io)\n"
            "  --clock-memory=N    clock memory in marker byte MB N (0 to 2047)\n"
