@@ -413,9 +413,14 @@ void SoftPlc::install(std::shared_ptr<Program> program, const QStringList& paths
             outline_ = std::move(outline);
         }
         addEntry(PanelEntry::Info, QStringLiteral("program %1 loaded").arg(name));
-        for (const std::string& g : given)
+        // Blocks named by symbols the table does not define: their numbers.
+        if (!given.empty()) {
+            QStringList numbers;
+            for (const std::string& g : given)
+                numbers << QString::fromStdString(g);
             addEntry(PanelEntry::Info,
-                     QStringLiteral("number given: %1").arg(QString::fromStdString(g)));
+                     QStringLiteral("numbers given: %1").arg(numbers.join(QStringLiteral(", "))));
+        }
     });
 }
 

@@ -514,13 +514,9 @@ void TfrmSoftPlc::refresh() {
     const QString loadingName = QFileInfo(loader_->loadingFile()).fileName();
     if (!shownOnce_ || s.programFile != shown_.programFile || s.hasProgram != shown_.hasProgram ||
         loadingName != shownLoading_) {
-        const QString name =
-            loading        ? QStringLiteral("loading %1").arg(loadingName)
-            : s.hasProgram ? QFileInfo(s.programFile).fileName() +
-                                 (s.programFiles.size() > 1
-                                      ? QStringLiteral(" (%1 sources)").arg(s.programFiles.size())
-                                      : QString())
-                           : QStringLiteral("(none)");
+        const QString name = loading        ? QStringLiteral("loading %1").arg(loadingName)
+                             : s.hasProgram ? QFileInfo(s.programFile).fileName()
+                                            : QStringLiteral("(none)");
         shownLoading_ = loadingName;
         labProgram->setText(
             labProgram->fontMetrics().elidedText(name, Qt::ElideMiddle, labProgram->width()));

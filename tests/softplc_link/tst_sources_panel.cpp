@@ -47,8 +47,9 @@ void TestSourcesPanel::openFolderAndReload() {
     m.step();
     const QStringList entries = m.entryTexts();
     QVERIFY2(entries.contains("program prog loaded"), qPrintable(entries.join('\n')));
-    QVERIFY(entries.contains("number given: FB 65535 \"Count\""));
-    QVERIFY(entries.contains("number given: UDT 65535 \"Recipe\""));
+    const QString given = entries.filter("numbers given: ").value(0);
+    QVERIFY2(given.contains("FB 65535 \"Count\"") && given.contains("UDT 65535 \"Recipe\""),
+             qPrintable(given));
     QCOMPARE(m.plc->snapshot().programFiles.size(), 3);
     w.TurnSwitch(KeySwitch::RunP);
     m.step(2);
