@@ -399,6 +399,7 @@ void SoftPlc::install(std::shared_ptr<Program> program, const QStringList& paths
         outline->mnemonics = program->mnemonics;
         outline->dataBlocks = program->dataBlocks;
         outline->sources = program->sources;
+        outline->givenNumbers = program->givenNumbers;
         const std::vector<std::string> given = program->givenNumbers;
         if (!cpu_.load(std::move(*program), &why)) {
             addEntry(PanelEntry::Error,

@@ -161,6 +161,19 @@ void TfrmVarTable::updateContext(bool force) {
     const auto error =
         sources.empty() ? loadSymbolFiles(extra, table) : loadProgramSymbols(sources, extra, table);
     symbols_ = error ? SymbolTable{} : std::move(table);
+    // Blocks named by symbols in the sources ("Recipe_DB".Amount) by the
+    // numbers the load gave them: "DB 65535 \"Recipe_DB\"".
+    if (outline_)
+        for (const std::string& g : outline_->givenNumbers) {
+            const size_t blank = g.find(' '), quote = g.find('"');
+            Symbol sym;
+            if (blank == std::string::npos || quote == std::string::npos || g.back() != '"' ||
+                !parseSymbolAddress(g.substr(0, quote), sym))
+                continue;
+            sym.name = g.substr(quote + 1, g.size() - quote - 2);
+            sym.type = sym.blockKind;
+            symbols_.add(std::move(sym));
+        }
     resolveAll();
 }
 

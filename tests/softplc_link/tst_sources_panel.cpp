@@ -6,8 +6,11 @@
 #include "programloader.h"
 #include "softplcpanel.h"
 #include "softplcrig.h"
+#include "vartablewindow.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QTableWidget>
 #include <QtTest>
 
 using namespace softplc;
@@ -55,6 +58,16 @@ void TestSourcesPanel::openFolderAndReload() {
     m.step(2);
     QCOMPARE(markerWord(m, 10), 12);
     QCOMPARE(markerWord(m, 14), 42);
+
+    // The variable table knows the data block by the name its header gave.
+    w.VarTableClick();
+    TfrmVarTable* vat = w.VarTable();
+    QVERIFY(vat);
+    vat->AddRow({"\"Count_DB\".n", VarFormat::Dec, "", ""});
+    QApplication::processEvents();
+    vat->RefreshValues();
+    QVERIFY2(vat->RowError(0).isEmpty(), qPrintable(vat->RowError(0)));
+    QCOMPARE(vat->Grid()->item(0, TfrmVarTable::ColValue)->text(), QString("6"));
 
     // A changed source: Reload reads the whole set again.
     QFile main(folder + "/main.awl");
