@@ -168,7 +168,7 @@ void TfrmVarTable::updateContext(bool force) {
             const size_t blank = g.find(' '), quote = g.find('"');
             Symbol sym;
             if (blank == std::string::npos || quote == std::string::npos || g.back() != '"' ||
-                !parseSymbolAddress(g.substr(0, quote), sym))
+                quote < 2 || !parseSymbolAddress(g.substr(0, quote - 1), sym))
                 continue;
             sym.name = g.substr(quote + 1, g.size() - quote - 2);
             sym.type = sym.blockKind;
