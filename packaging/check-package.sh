@@ -27,6 +27,7 @@ for f in /usr/bin/trenvik_app1 /usr/bin/trenvik_app2 /usr/bin/trenvik_softplc \
   /usr/share/trenvik/trenvik_app1.io /usr/share/trenvik/trenvik_app2.io \
   /usr/share/trenvik/examples/basic_trainer.awl /usr/share/trenvik/examples/spraying_line.awl \
   /usr/share/trenvik/examples/basic_trainer.vat \
+  /usr/share/trenvik/examples/basic_trainer_library/main.awl \
   /usr/share/doc/trenvik/copyright /usr/share/doc/trenvik/changelog.gz \
   /usr/share/doc/trenvik/README.md /usr/share/doc/trenvik/softplc.md \
   /usr/share/man/man1/trenvik_app1.1.gz /usr/share/man/man1/trenvik_app2.1.gz \
@@ -77,6 +78,7 @@ for p in trenvik_app1 trenvik_app2 trenvik_softplc; do
   done
 done
 "$bin/trenvik_softplc" --headless --selfcheck --quiet "$root/usr/share/trenvik/examples/selfcheck_bitlogic.awl"
+"$bin/trenvik_softplc" --headless --quiet "$root/usr/share/trenvik/examples/basic_trainer_library"
 mkdir "$scratch/empty"
 for app in trenvik_app1 trenvik_app2; do
   (cd "$scratch/empty" && QT_QPA_PLATFORM=offscreen TRENVIK_PLC_SOCKET="$scratch/$app.sock" \

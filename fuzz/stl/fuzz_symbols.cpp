@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(text, softplc::SymbolFormat::Sdf, "fuzz.sdf");
     check(text, softplc::SymbolFormat::Csv, "fuzz.csv");
     check(text, softplc::SymbolFormat::IoList, "fuzz.io");
+    check(text, softplc::SymbolFormat::Seq, "fuzz.seq");
     check(text, softplc::SymbolFormat::Auto, "fuzz.txt");
     return 0;
 }

@@ -9,7 +9,7 @@
 namespace softplc {
 
 struct ProgramLoader::Job {
-    QString path;
+    QStringList paths;
     std::function<void(bool)> then;
     std::atomic<bool> cancel{false};
     std::atomic<int> percent{0};
@@ -27,24 +27,24 @@ ProgramLoader::~ProgramLoader() {
 }
 
 QString ProgramLoader::loadingFile() const {
-    return current_ ? current_->path : QString();
+    return current_ ? current_->paths.value(0) : QString();
 }
 
 int ProgramLoader::percent() const {
     return current_ ? current_->percent.load() : 0;
 }
 
-void ProgramLoader::load(const QString& path, const ParseOptions& options,
+void ProgramLoader::load(const QStringList& paths, const ParseOptions& options,
                          std::function<void(bool)> then) {
     if (current_)
         current_->cancel = true;
     auto job = std::make_shared<Job>();
-    job->path = path;
+    job->paths = paths;
     job->then = std::move(then);
     current_ = job;
     jobs_.push_back(job);
-    plc_.setChosenFile(path);
-    emit started(path);
+    plc_.setChosenFiles(paths);
+    emit started(paths.value(0));
 
     ParseOptions opts = options;
     opts.cancel = &job->cancel;
@@ -65,7 +65,7 @@ void ProgramLoader::load(const QString& path, const ParseOptions& options,
                 },
                 Qt::QueuedConnection);
         };
-        SoftPlc::Prepared result = SoftPlc::prepare(job->path, opts, maxBytes, symbolFiles);
+        SoftPlc::Prepared result = SoftPlc::prepare(job->paths, opts, maxBytes, symbolFiles);
         QMetaObject::invokeMethod(
             this,
             [this, job, result = std::move(result)]() mutable { done(job, std::move(result)); },
@@ -80,7 +80,7 @@ void ProgramLoader::done(const std::shared_ptr<Job>& job, SoftPlc::Prepared resu
     current_.reset();
     const bool loaded = result.program != nullptr;
     if (loaded)
-        plc_.install(std::move(result.program), job->path);
+        plc_.install(std::move(result.program), job->paths, result.files);
     else
         plc_.addEntry(PanelEntry::Error, result.error);
     emit finished(loaded);

@@ -15,6 +15,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -31,6 +32,11 @@ public:
     // Starts loading path; `then` runs on the window thread when this load
     // ends (not when it is abandoned), with whether the program was taken.
     void load(const QString& path, const ParseOptions& options,
+              std::function<void(bool)> then = {}) {
+        load(QStringList{path}, options, std::move(then));
+    }
+    // A program of several sources: files, or folders of them.
+    void load(const QStringList& paths, const ParseOptions& options,
               std::function<void(bool)> then = {});
 
     bool busy() const { return current_ != nullptr; }

@@ -1,5 +1,6 @@
 #include "programstatuswindow.h"
 
+#include "source/sources.h"
 #include "source/symbols.h"
 
 #include <QComboBox>
@@ -230,12 +231,28 @@ void TfrmProgramStatus::loadSource(const QString& path) {
     lines_.clear();
     symbols_.clear();
     QFile f(path);
-    if (!path.isEmpty() && f.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = f.read(MaxProgramFileBytes);
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        QString text = utf8(bytes);
-        if (utf8.hasError())
-            text = QString::fromLatin1(bytes);
+    // A program of several sources shows them as the CPU numbers its lines:
+    // one after the other, each after a line with its name.
+    const QStringList files = plc_.snapshot().programFiles;
+    std::vector<std::string> sourcePaths;
+    for (const QString& file : files)
+        sourcePaths.push_back(QFile::encodeName(file).toStdString());
+    if (sourcePaths.empty())
+        sourcePaths.push_back(QFile::encodeName(path).toStdString());
+    if (!path.isEmpty() && (files.size() > 1 || f.open(QIODevice::ReadOnly))) {
+        QString text;
+        if (files.size() > 1) {
+            std::vector<SourceFile> sources;
+            std::string why;
+            readSourceFiles(sourcePaths, MaxProgramFileBytes, sources, why);
+            text = QString::fromStdString(joinSources(sources));
+        } else {
+            const QByteArray bytes = f.read(MaxProgramFileBytes);
+            QStringDecoder utf8(QStringDecoder::Utf8);
+            text = utf8(bytes);
+            if (utf8.hasError())
+                text = QString::fromLatin1(bytes);
+        }
         lines_ = text.split('\n');
         if (!lines_.isEmpty() && lines_.last().isEmpty())
             lines_.removeLast();
@@ -244,8 +261,7 @@ void TfrmProgramStatus::loadSource(const QString& path) {
                 l.chop(1);
         // A bad table gives what it could read: symbols are a help here.
         SymbolTable table;
-        loadProgramSymbols(QFile::encodeName(path).toStdString(), plc_.options().symbolFiles,
-                           table);
+        loadProgramSymbols(sourcePaths, plc_.options().symbolFiles, table);
         for (const Symbol& s : table.symbols()) {
             if (s.address.kind == OperandKind::None)
                 continue;

@@ -1,6 +1,7 @@
 #include "softplcmodel.h"
 
 #include "source/programfile.h"
+#include "source/sources.h"
 #include "source/symbols.h"
 
 #include <QFile>
@@ -372,26 +373,42 @@ void SoftPlc::setSwitch(KeySwitch position) {
     }
 }
 
-SoftPlc::Prepared SoftPlc::prepare(const QString& path, const ParseOptions& parse,
+QString SoftPlc::programName(const QStringList& paths) {
+    QStringList names;
+    for (const QString& p : paths)
+        names << QFileInfo(p).fileName();
+    return names.join(QStringLiteral(", "));
+}
+
+SoftPlc::Prepared SoftPlc::prepare(const QStringList& paths, const ParseOptions& parse,
                                    std::int64_t maxFileBytes,
                                    const std::vector<std::string>& symbolFiles) {
     Prepared out;
-    const QString name = QFileInfo(path).fileName();
-    std::string text, why;
-    if (!readProgramFile(QFile::encodeName(path).toStdString(), maxFileBytes, text, why)) {
+    std::vector<std::string> given, files;
+    for (const QString& p : paths)
+        given.push_back(QFile::encodeName(p).toStdString());
+    std::vector<SourceFile> sources;
+    std::string why;
+    if (!programSourceFiles(given, files, why) ||
+        !readSourceFiles(files, maxFileBytes, sources, why)) {
         out.error = QString::fromLocal8Bit(why.c_str());
         return out;
     }
+    for (SourceFile& s : sources) {
+        out.files << QFile::decodeName(s.name.c_str());
+        s.name = QFileInfo(out.files.back()).fileName().toStdString();
+    }
+    const QString name = programName(paths);
     // The --symbols files and the table beside the program; a bad one is
     // refused like a parse error.
     SymbolTable symbols;
-    if (auto e = loadProgramSymbols(QFile::encodeName(path).toStdString(), symbolFiles, symbols)) {
+    if (auto e = loadProgramSymbols(files, symbolFiles, symbols)) {
         out.error = QStringLiteral("not loaded: %1").arg(QString::fromStdString(e->toString()));
         return out;
     }
     ParseOptions po = parse;
     po.symbols = &symbols;
-    ParseResult r = parseProgram(text, name.toStdString(), po);
+    ParseResult r = parseSources(sources, po);
     if (auto* e = std::get_if<ParseError>(&r)) {
         out.error = QStringLiteral("not loaded: %1").arg(QString::fromStdString(e->toString()));
         return out;
@@ -405,14 +422,20 @@ SoftPlc::Prepared SoftPlc::prepare(const QString& path, const ParseOptions& pars
     return out;
 }
 
-void SoftPlc::install(std::shared_ptr<Program> program, const QString& path) {
-    const QString name = QFileInfo(path).fileName();
-    post([this, program, path, name] {
+void SoftPlc::install(std::shared_ptr<Program> program, const QStringList& paths,
+                      const QStringList& files) {
+    const QString name = programName(paths);
+    const QString path = paths.value(0);
+    const QStringList sources = files.isEmpty() ? paths : files;
+    post([this, program, path, name, sources] {
         std::string why;
         auto outline = std::make_shared<Program>();
         outline->fileName = program->fileName;
         outline->mnemonics = program->mnemonics;
         outline->dataBlocks = program->dataBlocks;
+        outline->sources = program->sources;
+        outline->givenNumbers = program->givenNumbers;
+        const std::vector<std::string> given = program->givenNumbers;
         if (!cpu_.load(std::move(*program), &why)) {
             addEntry(PanelEntry::Error,
                      QStringLiteral("%1 not loaded: %2").arg(name, QString::fromStdString(why)));
@@ -421,21 +444,30 @@ void SoftPlc::install(std::shared_ptr<Program> program, const QString& path) {
         {
             std::lock_guard l(ioMutex_);
             snap_.programFile = path;
+            snap_.programFiles = sources;
             snap_.hasProgram = true;
             outline_ = std::move(outline);
         }
         addEntry(PanelEntry::Info, QStringLiteral("program %1 loaded").arg(name));
+        // Blocks named by symbols the table does not define: their numbers.
+        if (!given.empty()) {
+            QStringList numbers;
+            for (const std::string& g : given)
+                numbers << QString::fromStdString(g);
+            addEntry(PanelEntry::Info,
+                     QStringLiteral("numbers given: %1").arg(numbers.join(QStringLiteral(", "))));
+        }
     });
 }
 
-bool SoftPlc::loadFile(const QString& path) {
-    chosen_ = path;
-    Prepared p = prepare(path, opt_.parse, opt_.maxFileBytes, opt_.symbolFiles);
+bool SoftPlc::loadFiles(const QStringList& paths) {
+    chosen_ = paths;
+    Prepared p = prepare(paths, opt_.parse, opt_.maxFileBytes, opt_.symbolFiles);
     if (!p.program) {
         addEntry(PanelEntry::Error, p.error);
         return false;
     }
-    install(std::move(p.program), path);
+    install(std::move(p.program), paths, p.files);
     return true;
 }
 
@@ -503,7 +535,7 @@ bool SoftPlc::reload() {
         addEntry(PanelEntry::Error, QStringLiteral("no program file chosen yet"));
         return false;
     }
-    return loadFile(chosen_);
+    return loadFiles(chosen_);
 }
 
 void SoftPlc::setMonitoring(bool on, std::uint32_t triggerLine) {

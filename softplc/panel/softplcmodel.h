@@ -31,6 +31,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <condition_variable>
 #include <cstdint>
@@ -89,7 +90,8 @@ public:
         StopCause stopCause = StopCause::None;
         bool fault = false; // SF: stopped by an error
         bool hasProgram = false;
-        QString programFile; // path of the program loaded last
+        QString programFile;      // path of the program loaded last (its first file or folder)
+        QStringList programFiles; // every source file of it, a folder's files one by one
         CycleStats stats;
         LinkImage inputs{};   // EB 0..15 as the last cycle took them
         LinkImage outputs{};  // AB 0..15 as the last cycle published them
@@ -118,11 +120,15 @@ public:
     // entry with file:line:column. Quoted operands are looked up in the
     // --symbols files and the symbol file beside the program (symbols.h).
     // Returns whether the file parsed.
-    bool loadFile(const QString& path);
-    // Loads the file chosen last again; false when there is none.
+    bool loadFile(const QString& path) { return loadFiles({path}); }
+    // A program of several sources: files, or folders of them (sources.h).
+    bool loadFiles(const QStringList& paths);
+    // Loads the files chosen last again; false when there are none.
     bool reload();
-    QString chosenFile() const { return chosen_; }
-    void setChosenFile(const QString& path) { chosen_ = path; }
+    QString chosenFile() const { return chosen_.value(0); }
+    QStringList chosenFiles() const { return chosen_; }
+    void setChosenFile(const QString& path) { chosen_ = QStringList{path}; }
+    void setChosenFiles(const QStringList& paths) { chosen_ = paths; }
 
     // The CPU property "clock memory": marker byte n (0..2047) or -1 for
     // none; applied at the next cycle boundary. False (and an error entry)
@@ -155,11 +161,24 @@ public:
     struct Prepared {
         std::shared_ptr<Program> program; // null when the file was refused
         QString error;                    // the diagnostic entry's text then
+        QStringList files;                // the source files read
     };
     // symbolFiles: the --symbols files; a table beside the program joins them.
-    static Prepared prepare(const QString& path, const ParseOptions& parse,
+    // Several paths (or a folder) make a program of several sources.
+    static Prepared prepare(const QStringList& paths, const ParseOptions& parse,
                             std::int64_t maxFileBytes, const std::vector<std::string>& symbolFiles);
-    void install(std::shared_ptr<Program> program, const QString& path);
+    static Prepared prepare(const QString& path, const ParseOptions& parse,
+                            std::int64_t maxFileBytes,
+                            const std::vector<std::string>& symbolFiles) {
+        return prepare(QStringList{path}, parse, maxFileBytes, symbolFiles);
+    }
+    void install(std::shared_ptr<Program> program, const QStringList& paths,
+                 const QStringList& files = {});
+    void install(std::shared_ptr<Program> program, const QString& path) {
+        install(std::move(program), QStringList{path});
+    }
+    // How the panel names a program given as these paths.
+    static QString programName(const QStringList& paths);
 
     // Manual pacing (commands are applied at once): runs one cycle if the
     // CPU is not in STOP. Returns false when it ran none or the cycle ended
@@ -214,7 +233,7 @@ private:
     Pacing pacing_;
     Cpu cpu_;
     KeySwitch switch_ = KeySwitch::Stop;
-    QString chosen_;     // window thread only
+    QStringList chosen_; // window thread only
     int clockByte_ = -1; // likewise
 
     mutable std::mutex ioMutex_; // image and snapshot

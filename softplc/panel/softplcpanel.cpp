@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -335,16 +336,33 @@ TfrmSoftPlc::TfrmSoftPlc(SoftPlc& plc, QWidget* parent) : QWidget(parent), plc_(
     lstDiag->setFocusPolicy(Qt::NoFocus);
     lstDiag->setWordWrap(true);
 
-    ChooseFile = [this] {
+    ChooseFiles = [this] {
         // Starts in the last program's folder, else the user's documents;
         // the installed sample programs are one click away in the side bar.
-        QFileDialog dlg(this, QStringLiteral("Open an STL program"),
-                        trenvik::programDialogFolder(plc_.chosenFile()),
-                        QStringLiteral("STL programs (*.awl *.stl *.txt);;All files (*)"));
-        dlg.setFileMode(QFileDialog::ExistingFile);
+        // One or several sources, or with "Whole folder" every source of
+        // the folder shown.
+        QFileDialog dlg(
+            this, QStringLiteral("Open an STL program"),
+            trenvik::programDialogFolder(plc_.chosenFile()),
+            QStringLiteral("STL sources (*.awl *.db *.udt *.src *.stl *.txt);;All files (*)"));
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.setFileMode(QFileDialog::ExistingFiles);
         if (const QString samples = trenvik::samplesFolder(); !samples.isEmpty())
             dlg.setSidebarUrls(dlg.sidebarUrls() << QUrl::fromLocalFile(samples));
-        return dlg.exec() == QDialog::Accepted ? dlg.selectedFiles().value(0) : QString();
+        QStringList folder;
+        if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) {
+            auto* whole = new QPushButton(QStringLiteral("Whole folder"), &dlg);
+            whole->setToolTip(
+                QStringLiteral("Load every source of the folder shown as one program"));
+            connect(whole, &QPushButton::clicked, &dlg, [&dlg, &folder] {
+                folder = {dlg.directory().absolutePath()};
+                static_cast<QDialog&>(dlg).done(QDialog::Accepted);
+            });
+            grid->addWidget(whole, grid->rowCount(), 0, 1, -1, Qt::AlignLeft);
+        }
+        if (dlg.exec() != QDialog::Accepted)
+            return QStringList();
+        return folder.isEmpty() ? dlg.selectedFiles() : folder;
     };
 
     connect(&plc_, &SoftPlc::changed, this, &TfrmSoftPlc::refresh, Qt::QueuedConnection);
@@ -458,10 +476,16 @@ void TfrmSoftPlc::EditClick(const QStringList& files) {
 }
 
 void TfrmSoftPlc::OpenClick() {
-    const QString path = ChooseFile ? ChooseFile() : QString();
-    if (path.isEmpty())
+    QStringList paths;
+    if (ChooseFile) {
+        if (const QString path = ChooseFile(); !path.isEmpty())
+            paths << path;
+    } else if (ChooseFiles) {
+        paths = ChooseFiles();
+    }
+    if (paths.isEmpty())
         return;
-    LoadProgram(path);
+    LoadProgram(paths);
 }
 
 void TfrmSoftPlc::ReloadClick() {
@@ -470,15 +494,15 @@ void TfrmSoftPlc::ReloadClick() {
         refresh();
         return;
     }
-    LoadProgram(plc_.chosenFile());
+    LoadProgram(plc_.chosenFiles());
 }
 
-void TfrmSoftPlc::LoadProgram(const QString& path, std::function<void(bool)> then) {
-    const Mnemonics set = storedMnemonics(path).value_or(ChosenMnemonics());
+void TfrmSoftPlc::LoadProgram(const QStringList& paths, std::function<void(bool)> then) {
+    const Mnemonics set = storedMnemonics(paths.value(0)).value_or(ChosenMnemonics());
     cmbMnemonics->setCurrentIndex(cmbMnemonics->findData(int(set)));
     ParseOptions opts = plc_.options().parse;
     opts.mnemonics = set;
-    loader_->load(path, opts, std::move(then));
+    loader_->load(paths, opts, std::move(then));
 }
 
 void TfrmSoftPlc::ChooseMnemonics(Mnemonics set) {
@@ -488,7 +512,7 @@ void TfrmSoftPlc::ChooseMnemonics(Mnemonics set) {
         return;
     storeMnemonics(path, set);
     if (plc_.snapshot().mode != Mode::Run)
-        LoadProgram(path);
+        LoadProgram(plc_.chosenFiles());
 }
 
 Mnemonics TfrmSoftPlc::ChosenMnemonics() const {
@@ -518,8 +542,10 @@ void TfrmSoftPlc::refresh() {
     cmbFamily->setEnabled(canLoad);
     btnReload->setEnabled(canLoad && !plc_.chosenFile().isEmpty());
     const QString keyHint = QStringLiteral("To load a program, turn the key to STOP or RUN-P");
-    btnOpen->setToolTip(canLoad ? QStringLiteral("Load an STL program (.awl)") : keyHint);
-    btnReload->setToolTip(canLoad ? plc_.chosenFile() : keyHint);
+    btnOpen->setToolTip(canLoad ? QStringLiteral("Load an STL program: one or several sources "
+                                                 "(.awl) or a folder of them")
+                                : keyHint);
+    btnReload->setToolTip(canLoad ? plc_.chosenFiles().join(QLatin1Char('\n')) : keyHint);
     labHint->setVisible(!canLoad);
     const bool loading = loader_->busy();
     barLoad->setVisible(loading);

@@ -89,7 +89,10 @@ public:
     void EditClick(const QStringList& files = {});
     // Loads a file with the mnemonic set remembered for it (or the
     // command line's); `then` runs when the load ends.
-    void LoadProgram(const QString& path, std::function<void(bool)> then = {});
+    void LoadProgram(const QString& path, std::function<void(bool)> then = {}) {
+        LoadProgram(QStringList{path}, std::move(then));
+    }
+    void LoadProgram(const QStringList& paths, std::function<void(bool)> then = {});
     // The mnemonic set for the next load; a user's choice is remembered
     // for the program chosen and reloads it when loading is allowed.
     void ChooseMnemonics(Mnemonics set);
@@ -97,6 +100,9 @@ public:
     // Where "Open..." asks for the file; the default is a file dialog.
     // Returns an empty text when the user cancels.
     std::function<QString()> ChooseFile;
+    // The sources of a program: one or several files, or a folder (the
+    // window's dialog; used when ChooseFile is not set).
+    std::function<QStringList()> ChooseFiles;
 
     // Reads the PLC's snapshot and entries and updates what changed.
     void refresh();

@@ -153,12 +153,29 @@ void TfrmVarTable::updateContext(bool force) {
         return;
     outline_ = std::move(now);
     SymbolTable table;
-    const QString file = plc_.snapshot().programFile;
+    const SoftPlc::Snapshot snap = plc_.snapshot();
     const auto& extra = plc_.options().symbolFiles;
+    std::vector<std::string> sources;
+    for (const QString& f :
+         snap.programFiles.isEmpty() ? QStringList{snap.programFile} : snap.programFiles)
+        if (!f.isEmpty())
+            sources.push_back(QFile::encodeName(f).toStdString());
     const auto error =
-        file.isEmpty() ? loadSymbolFiles(extra, table)
-                       : loadProgramSymbols(QFile::encodeName(file).toStdString(), extra, table);
+        sources.empty() ? loadSymbolFiles(extra, table) : loadProgramSymbols(sources, extra, table);
     symbols_ = error ? SymbolTable{} : std::move(table);
+    // Blocks named by symbols in the sources ("Recipe_DB".Amount) by the
+    // numbers the load gave them: "DB 65535 \"Recipe_DB\"".
+    if (outline_)
+        for (const std::string& g : outline_->givenNumbers) {
+            const size_t blank = g.find(' '), quote = g.find('"');
+            Symbol sym;
+            if (blank == std::string::npos || quote == std::string::npos || g.back() != '"' ||
+                quote < 2 || !parseSymbolAddress(g.substr(0, quote - 1), sym))
+                continue;
+            sym.name = g.substr(quote + 1, g.size() - quote - 2);
+            sym.type = sym.blockKind;
+            symbols_.add(std::move(sym));
+        }
     resolveAll();
 }
 

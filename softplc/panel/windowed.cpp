@@ -104,8 +104,11 @@ int runWindowed(const HeadlessOptions& o, int& argc, char** argv) {
         window.VarTableClick();
         window.VarTable()->OpenFile(table);
     };
-    if (!o.file.empty())
-        window.LoadProgram(QString::fromLocal8Bit(o.file.c_str()), [turnKey, openTable](bool ok) {
+    QStringList sources;
+    for (const std::string& f : o.files.empty() && !o.file.empty() ? std::vector{o.file} : o.files)
+        sources << QString::fromLocal8Bit(f.c_str());
+    if (!sources.isEmpty())
+        window.LoadProgram(sources, [turnKey, openTable](bool ok) {
             turnKey(ok);
             openTable();
         });

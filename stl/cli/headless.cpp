@@ -169,8 +169,11 @@ std::optional<MemoryRef> parseMemoryRef(std::string_view text) {
 }
 
 std::string usageText() {
-    return "usage: trenvik_softplc [--run|--runp] [--min-cycle=MS] [options] [<program.awl>]\n"
-           "       trenvik_softplc --headless [options] <program.awl>\n"
+    return "usage: trenvik_softplc [--run|--runp] [--min-cycle=MS] [options] [<source>...]\n"
+           "       trenvik_softplc --headless [options] <source>...\n"
+           "  <source>            an STL source (.awl); several sources or a folder of them\n"
+           "                      (.awl .db .udt .src .txt) make one program, with the\n"
+           "                      symbol table beside them (.asc .sdf .seq .csv)\n"
            "  --run               start the panel in RUN (default STOP)\n"
            "  --runp              start the panel in RUN-P\n"
            "  --min-cycle=MS      panel: minimum time between cycle starts (default 10)\n"
@@ -184,9 +187,10 @@ std::string usageText() {
            "                      (AB4=16#FF; repeatable; the panel lights FRCE)\n"
            "  --selfcheck         enable __ASSERT.., __STWRST, __SLEEP\n"
            "  --mnemonics=de|en   mnemonic set (default: detected)\n"
-           "  --symbols=FILE      symbol table for \"quoted\" operands: .asc, .sdf, .csv or an\n"
-           "                      I/O list .io (repeatable; the panel also takes the file\n"
-           "                      beside the program: prog.awl -> prog.asc/.sdf/.csv/.io)\n"
+           "  --symbols=FILE      symbol table for \"quoted\" operands: .asc, .sdf, .seq,\n"
+           "                      .csv or an I/O list .io (repeatable; the panel also takes\n"
+           "                      the file beside the program: prog.awl -> prog.asc/.sdf/\n"
+           "                      .seq/.csv/.io)\n"
            "  --clock-memory=N    clock memory in marker byte MB N (0 to 2047)\n"
            "  --cpu=300|400       CPU family: 400 has four accumulators (default 300)\n"
            "  --vartable=FILE     panel: open this variable table (.vat) at the start\n"
@@ -199,6 +203,8 @@ std::string usageText() {
            "                      on LINE ran with RLO 1\n"
            "  --realtime          run on the real clock instead of the simulated one\n"
            "  --quiet             print only the requested values and errors\n"
+           "  --verbose           also print the sources loaded and the numbers given to\n"
+           "                      blocks named by symbols the symbol table does not define\n"
            "exit status: 0 ok or STOP by SFC 46, 1 usage (also a --print of a data block\n"
            "             the program lacks), 2 parse error, 3 assertion failed,\n"
            "             4 runtime error, 5 cycle limit reached while a self-check was running\n";
@@ -236,6 +242,8 @@ std::optional<HeadlessOptions> parseCommandLine(const std::vector<std::string>& 
             o.realTime = true;
         } else if (a == "--quiet") {
             o.quiet = true;
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--monitor") {
             o.monitor = true;
         } else if (takeValue("--trigger")) {
@@ -386,11 +394,9 @@ std::optional<HeadlessOptions> parseCommandLine(const std::vector<std::string>& 
             if (o.file.empty())
                 o.file = a;
         } else {
-            if (!o.file.empty()) {
-                error = "only one program file can be given";
-                return std::nullopt;
-            }
-            o.file = a;
+            if (o.file.empty())
+                o.file = a;
+            o.files.push_back(a);
         }
         if (!error.empty())
             return std::nullopt;
@@ -409,27 +415,45 @@ std::optional<HeadlessOptions> parseCommandLine(const std::vector<std::string>& 
 }
 
 int runHeadless(const HeadlessOptions& options, std::ostream& out, std::ostream& err) {
-    std::string text, why;
-    if (!readProgramFile(options.file, MaxProgramFileBytes, text, why)) {
+    std::vector<std::string> files;
+    std::vector<SourceFile> sources;
+    std::string why;
+    const std::vector<std::string> given =
+        options.files.empty() ? std::vector<std::string>{options.file} : options.files;
+    if (!programSourceFiles(given, files, why) ||
+        !readSourceFiles(files, MaxProgramFileBytes, sources, why)) {
         err << "trenvik_softplc: " << why << "\n";
         return ExitUsage;
     }
-    return runHeadlessText(options, text, out, err);
+    // One file given as a file: its symbols come from --symbols alone.
+    const bool set = files.size() > 1 || files.front() != given.front();
+    return runHeadlessSources(options, sources, set, out, err);
 }
 
 int runHeadlessText(const HeadlessOptions& options, std::string_view text, std::ostream& out,
                     std::ostream& err) {
+    return runHeadlessSources(
+        options, {SourceFile{options.file.empty() ? "<program>" : options.file, std::string(text)}},
+        false, out, err);
+}
+
+int runHeadlessSources(const HeadlessOptions& options, const std::vector<SourceFile>& sources,
+                       bool symbolsBeside, std::ostream& out, std::ostream& err) {
     ParseOptions po;
     po.extended = options.extended;
     po.fourAccumulators = options.cpuFamily == 400;
     po.mnemonics = options.mnemonics;
     SymbolTable symbols;
-    if (auto e = loadSymbolFiles(options.symbolFiles, symbols)) {
+    std::vector<std::string> names;
+    for (const SourceFile& s : sources)
+        names.push_back(s.name);
+    if (auto e = symbolsBeside ? loadProgramSymbols(names, options.symbolFiles, symbols)
+                               : loadSymbolFiles(options.symbolFiles, symbols)) {
         err << "trenvik_softplc: " << e->toString() << "\n";
         return e->unreadable ? ExitUsage : ExitParse;
     }
     po.symbols = &symbols;
-    ParseResult parsed = parseProgram(text, options.file.empty() ? "<program>" : options.file, po);
+    ParseResult parsed = parseSources(sources, po);
     if (auto* e = std::get_if<ParseError>(&parsed)) {
         err << e->toString();
         // Only the self-checking instructions; "extended pulse timer" is not one.
@@ -441,6 +465,19 @@ int runHeadlessText(const HeadlessOptions& options, std::string_view text, std::
     if (!hasInstructions(std::get<Program>(parsed))) {
         err << (options.file.empty() ? "<program>" : options.file) << ": no instructions\n";
         return ExitParse;
+    }
+    if (options.verbose) {
+        if (sources.size() > 1) {
+            out << sources.size() << " sources:";
+            for (const SourceFile& s : sources)
+                out << " " << s.name;
+            out << "\n";
+        }
+        if (symbolsBeside)
+            for (const std::string& f : findSymbolFilesBeside(names))
+                out << "symbol table " << f << "\n";
+        for (const std::string& g : std::get<Program>(parsed).givenNumbers)
+            out << "number given: " << g << "\n";
     }
     // A data block to print must be in the program: refused before the run.
     for (const MemoryRef& r : options.prints)

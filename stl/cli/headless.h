@@ -13,6 +13,7 @@
 
 #include "cpu/force.h"
 #include "program/program.h"
+#include "source/sources.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -43,7 +44,9 @@ struct MemoryRef {
 };
 
 struct HeadlessOptions {
-    std::string file;
+    std::string file;               // the first source given (file or folder)
+    std::vector<std::string> files; // every source given: files and folders
+    bool verbose = false;           // --verbose: the sources and the block numbers given
     bool headless = false;
     bool help = false;
     bool extended = false; // --selfcheck
@@ -95,5 +98,10 @@ int runHeadless(const HeadlessOptions& options, std::ostream& out, std::ostream&
 // As runHeadless, with the program text given directly.
 int runHeadlessText(const HeadlessOptions& options, std::string_view text, std::ostream& out,
                     std::ostream& err);
+
+// As runHeadless, with the sources read; `symbolsBeside` adds the symbol
+// tables beside them (findSymbolFilesBeside) to the --symbols files.
+int runHeadlessSources(const HeadlessOptions& options, const std::vector<SourceFile>& sources,
+                       bool symbolsBeside, std::ostream& out, std::ostream& err);
 
 } // namespace softplc

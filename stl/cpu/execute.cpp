@@ -119,8 +119,8 @@ fault : {
     if (watch)
         Monitor::record(*watched, watchBase, cpu.reg_);
     const Instruction* in = source[static_cast<size_t>(pc)];
-    cpu.addDiagnostic(
-        {cpu.clock_.nowUs(), cause, prog.fileName, static_cast<int>(in->line), in->text, faultMsg});
+    const auto [file, line] = prog.sourceLine(static_cast<int>(in->line));
+    cpu.addDiagnostic({cpu.clock_.nowUs(), cause, file, line, in->text, faultMsg});
     cpu.changeMode(Mode::Stop, cause);
 }
 }

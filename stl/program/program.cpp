@@ -1,5 +1,8 @@
 #include "program/program.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace softplc {
 
 const Block* Program::find(BlockKind kind, int number) const {
@@ -34,6 +37,13 @@ bool encodeS5Time(std::int64_t ms, std::uint16_t& out) {
         }
     }
     return false;
+}
+
+std::pair<std::string, int> Program::sourceLine(int line) const {
+    for (auto it = sources.rbegin(); it != sources.rend(); ++it)
+        if (line >= it->firstLine || std::next(it) == sources.rend())
+            return {it->file, std::max(1, line - it->firstLine + 1)};
+    return {fileName, line};
 }
 
 } // namespace softplc

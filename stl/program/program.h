@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace softplc {
@@ -77,8 +78,8 @@ enum class Op : std::uint8_t {
     Pop,
     PeriphLoad,     // L PEB/PEW/PED reaching past the I/O (those bytes read 0)
     PeriphTransfer, // T PAB/PAW/PAD: the process image and the outputs at once
-    Ent,   // S7-400: ACCU 3 -> ACCU 4, ACCU 2 -> ACCU 3
-    Leave, // S7-400: ACCU 3 -> ACCU 2, ACCU 4 -> ACCU 3
+    Ent,            // S7-400: ACCU 3 -> ACCU 4, ACCU 2 -> ACCU 3
+    Leave,          // S7-400: ACCU 3 -> ACCU 2, ACCU 4 -> ACCU 3
     Inc,
     Dec,
     // Integer arithmetic.
@@ -387,8 +388,22 @@ struct Block {
 
 enum class Mnemonics : std::uint8_t { Auto, German, English };
 
+// One source of a program read from several: where its lines are in the
+// program's text (the sources one after the other, each after a comment
+// line with its name).
+struct ProgramSource {
+    std::string file;
+    int firstLine = 1; // of the source's first line in the program's text
+    int lines = 0;
+};
+
 struct Program {
     std::string fileName;
+    // Empty for a program of one source, whose lines are its file's lines.
+    std::vector<ProgramSource> sources;
+    // The numbers given to blocks named by symbols the symbol table does
+    // not define: "FC 65535 \"Motor\"".
+    std::vector<std::string> givenNumbers;
     Mnemonics mnemonics = Mnemonics::German;
     bool extended = false;
     std::vector<Block> blocks; // OB 1 first, then OB 100 if there is one, then FCs and FBs
@@ -396,6 +411,8 @@ struct Program {
 
     const Block* find(BlockKind kind, int number) const;
     const DataBlock* findDataBlock(int number) const;
+    // The source file and its line of a line of the program's text.
+    std::pair<std::string, int> sourceLine(int line) const;
 };
 
 // S5TIME helpers: time bases 10 ms, 100 ms, 1 s, 10 s (codes 0..3).

@@ -53,8 +53,17 @@ void SourceReader::readHeader(size_t first, size_t& structLine) {
     const int col = static_cast<int>(t.data() - head.data()) + 1;
     std::string_view rest = trimWhiteSpace(t.substr(std::strlen("DATA_BLOCK")));
     const int restCol = static_cast<int>(rest.data() - head.data()) + 1;
-    if (!rest.empty() && rest.front() == '"')
-        failLine(line, restCol, "symbolic block names are not supported; write DB <number>");
+    std::string named; // DB n for DATA_BLOCK "Name"
+    if (!rest.empty() && rest.front() == '"') {
+        const size_t close = rest.find('"', 1);
+        const auto ref = close == std::string_view::npos || !hooks_.names
+                             ? std::nullopt
+                             : hooks_.names->find(rest.substr(1, close - 1));
+        if (!ref || ref->kind != "DB")
+            failLine(line, restCol, "expected DB <number> or the data block's \"name\"");
+        named = ref->text() + std::string(rest.substr(close + 1));
+        rest = named;
+    }
     if (upper(rest.substr(0, 2)) != "DB")
         failLine(line, restCol, "expected DB <number> after DATA_BLOCK");
     rest = trimWhiteSpace(rest.substr(2));
@@ -78,7 +87,7 @@ void SourceReader::readHeader(size_t first, size_t& structLine) {
         if (l.empty())
             continue;
         const int lc = static_cast<int>(l.data() - lines_[i].data()) + 1;
-        const std::string w = leadingWord(l);
+        std::string w = leadingWord(l);
         if (w == "STRUCT") {
             structLine = i;
             return;
@@ -97,6 +106,18 @@ void SourceReader::readHeader(size_t first, size_t& structLine) {
             w == "KNOW_HOW_PROTECT" || w == "NON_RETAIN" || w == "UNLINKED" || w == "READ_ONLY" ||
             w == "STANDARD" || w == "CODE_VERSION1")
             continue;
+        std::string instanceOf; // "FB n" for the line "FB name"
+        if (l.front() == '"' && hooks_.names) {
+            const size_t close = l.find('"', 1);
+            const auto ref = close == std::string_view::npos
+                                 ? std::nullopt
+                                 : hooks_.names->find(l.substr(1, close - 1));
+            if (ref && (ref->kind == "FB" || ref->kind == "SFB")) {
+                instanceOf = ref->text() + std::string(l.substr(close + 1));
+                l = instanceOf;
+            }
+        }
+        w = leadingWord(l);
         if (userType(l, i, lc)) {
             structLine = i + 1; // the values start after the line with the type
             return;

@@ -5,6 +5,7 @@
 // the actual values after BEGIN.
 
 #include "program/datablock.h"
+#include "source/blocknames.h"
 #include "source/dbvalues.h"
 #include "source/sourceerror.h"
 
@@ -26,8 +27,9 @@ using UdtLayout = std::function<DbVar(std::string_view name, int line, int colum
 
 struct DbSourceHooks {
     ConstantReader constant;
-    InstanceLayout instance; // `FB n` or `SFB n` instead of STRUCT
-    UdtLayout udt;           // `UDT n` instead of STRUCT, and members of a UDT type
+    InstanceLayout instance;           // `FB n` or `SFB n` instead of STRUCT
+    UdtLayout udt;                     // `UDT n` instead of STRUCT, and members of a UDT type
+    const BlockNames* names = nullptr; // DATA_BLOCK "Name", "FB name" (blocknames.h)
 };
 
 // Reads the DATA_BLOCK that starts at lines[first] up to its END_DATA_BLOCK

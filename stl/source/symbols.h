@@ -9,13 +9,14 @@
 //   po.symbols = &table;
 //   auto result = softplc::parseProgram(text, "prog.awl", po);
 //
-// Four file formats, chosen by the file's extension, else by its content
+// Five file formats, chosen by the file's extension, else by its content
 // (each read in symbols/):
 //  .asc  the engineering tool's fixed-width export: "126," and a record of
 //        symbol (24 characters), address (12), data type (10), comment (80)
 //  .sdf  the tool's comma-separated export: "symbol","address","type","comment"
 //  .csv  symbol,address[,type[,comment]] separated by ',' or ';', optional
 //        header line, '#' comment lines
+//  .seq  the assignment list: [=<TAB>]address<TAB>symbol[<TAB>comment]
 //  .io   the trainers' I/O lists: the rows under an "Addr  Symbol" header
 // An address is written in either mnemonic set (E/A/M/T/Z, PEW.. or
 // I/Q/M/T/C, PIW..) and serves a program in either set. Names are matched
@@ -35,7 +36,7 @@
 
 namespace softplc {
 
-enum class SymbolFormat : std::uint8_t { Auto, Asc, Sdf, Csv, IoList };
+enum class SymbolFormat : std::uint8_t { Auto, Asc, Sdf, Csv, IoList, Seq };
 
 struct Symbol {
     std::string name;    // as written in the table
@@ -95,13 +96,23 @@ std::optional<SymbolError> loadSymbolFiles(const std::vector<std::string>& paths
                                            SymbolTable& table);
 
 // The symbol file beside a program: same folder and base name, extension
-// .asc, .sdf, .csv or .io, the first of them that exists (prog.awl ->
+// .asc, .sdf, .seq, .csv or .io, the first of them that exists (prog.awl ->
 // prog.asc); empty when there is none.
 std::string findSymbolFileBeside(const std::string& programPath);
+
+// The symbol files beside a program of several sources: the file beside
+// each source (findSymbolFileBeside); when there is none, the one symbol
+// table (.asc, .sdf, .seq, .csv) of the sources' folder, if it holds exactly
+// one.
+std::vector<std::string> findSymbolFilesBeside(const std::vector<std::string>& sources);
 
 // The panel's rule: the given files plus the file beside the program (unless
 // it is one of them), loaded as by loadSymbolFiles.
 std::optional<SymbolError> loadProgramSymbols(const std::string& programPath,
+                                              const std::vector<std::string>& files,
+                                              SymbolTable& table);
+// The same for a program of several sources (findSymbolFilesBeside).
+std::optional<SymbolError> loadProgramSymbols(const std::vector<std::string>& sources,
                                               const std::vector<std::string>& files,
                                               SymbolTable& table);
 

@@ -11,12 +11,19 @@
 
 namespace softplc {
 
-namespace {} // namespace
-
-std::optional<int> UdtTable::number(std::string_view name, std::string& error) {
+std::optional<int> UdtTable::number(std::string_view name, std::string& error) const {
     name = trimWhiteSpace(name);
     if (!name.empty() && name.front() == '"') {
-        error = "symbolic names of user-defined types are not supported; write UDT <number>";
+        const std::string_view bare =
+            name.size() >= 2 && name.back() == '"' ? name.substr(1, name.size() - 2) : name;
+        const auto ref = names ? names->find(bare) : std::nullopt;
+        if (ref && ref->kind == "UDT")
+            return ref->number;
+        error =
+            ref ? "\"" + std::string(bare) + "\" is " + ref->text() + ", not a user-defined type"
+                : "unknown data type " + std::string(name) +
+                      ": no TYPE of that name in the sources and no UDT of that name in "
+                      "the symbol table";
         return std::nullopt;
     }
     std::uint64_t n = 0;
@@ -56,8 +63,10 @@ void UdtTable::collect(const std::vector<std::string_view>& lines) {
         auto [it, fresh] = types_.emplace(*n, Source{i, end, Source::State::Unread, {}});
         if (!fresh)
             DeclText::failLine(static_cast<int>(i) + 1, byteColumn(lines[i], t),
-                               "UDT " + std::to_string(*n) + " is defined twice (first at line " +
-                                   std::to_string(it->second.first + 1) + ")");
+                               "UDT " + std::to_string(*n) + " is defined twice (first at " +
+                                   (place ? place(static_cast<int>(it->second.first) + 1)
+                                          : "line " + std::to_string(it->second.first + 1)) +
+                                   ")");
         byLine_[i] = *n;
         i = end;
     }

@@ -14,10 +14,12 @@
 // with it into every variable of that type.
 
 #include "program/datablock.h"
+#include "source/blocknames.h"
 #include "source/dbvalues.h"
 #include "source/sourceerror.h"
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -45,8 +47,13 @@ public:
 
     // The number of the type that `name` (as written after TYPE or as a
     // data type) stands for; nullopt with `error` set when it names none.
-    // "UDT 3" is type 3.
-    static std::optional<int> number(std::string_view name, std::string& error);
+    // "UDT 3" is type 3, "Recipe" the type the block names give that name.
+    std::optional<int> number(std::string_view name, std::string& error) const;
+
+    // Names of blocks (blocknames.h) for types named by symbols; none when
+    // null. `place` writes a line of the text as the errors name it.
+    const BlockNames* names = nullptr;
+    std::function<std::string(int line)> place;
 
 private:
     struct Source {

@@ -152,7 +152,8 @@ void TestSoftPlcModel::loadErrorsKeepTheProgram_data() {
     QTest::newRow("too large") << true << QByteArray(5000, ' ') << "is too large for a program";
     QTest::newRow("endless device")
         << true << QByteArray("/dev/zero") << "/dev/zero is not a regular file";
-    QTest::newRow("a folder") << true << QByteArray("/") << "/ is not a regular file";
+    QTest::newRow("a folder without sources")
+        << true << QByteArray("/") << "the folder / holds no source files";
     QTest::newRow("a pipe with no writer") << true << QByteArray("fifo") << "is not a regular file";
     QTest::newRow("only comments")
         << true << QByteArray("\n// nothing yet\n") << "not loaded: bad.awl: no instructions";

@@ -56,11 +56,11 @@ void TestSoftplcHeadless::commandLine_data() {
            "--symbols=a.io --symbols b.csv --cpu=400 p.awl"
         << "";
     QTest::newRow("cpu family other than 300 or 400") << "--headless --cpu=1500 p.awl"
-                                                       << "--cpu takes 300 or 400, not '1500'";
+                                                      << "--cpu takes 300 or 400, not '1500'";
     QTest::newRow("no file") << "--headless"
                              << "no program file";
-    QTest::newRow("two files") << "--headless a.awl b.awl"
-                               << "only one";
+    QTest::newRow("two sources make one program") << "--headless p.awl lib.awl"
+                                                  << "";
     QTest::newRow("unknown option") << "--headless --fast p.awl"
                                     << "unknown option --fast";
     QTest::newRow("cycles zero") << "--headless --cycles=0 p.awl"
@@ -417,8 +417,8 @@ void TestSoftplcHeadless::binaryEndToEnd_data() {
         << 3 << "assertion failed";
     QTest::newRow("missing file") << QStringList{"--headless", "/nonexistent/x.awl"} << "" << 1
                                   << "cannot read";
-    QTest::newRow("a folder is refused, not run empty")
-        << QStringList{"--headless", "/"} << "" << 1 << "/ is not a regular file";
+    QTest::newRow("a folder without sources is refused, not run empty")
+        << QStringList{"--headless", "/"} << "" << 1 << "the folder / holds no source files";
     QTest::newRow("a device is refused")
         << QStringList{"--headless", "/dev/zero"} << "" << 1 << "is not a regular file";
     QTest::newRow("only comments: no instructions")

@@ -199,6 +199,24 @@ void TestSymbols::readers_data() {
                                   << ""
                                   << "";
 
+    QTest::newRow("seq, with '=' and without, comment kept")
+        << "x.seq"
+        << QByteArray("; assignment list\r\n=\tE 1.2\tStart_M1\tstart M1\r\n"
+                      "\tMW 10\tSpeed\r\nPEW 256\tLevel\tanalog\r\n=\tFC 3\tMode\r\n")
+        << ""
+        << "Speed"
+        << "MW 10 WORD";
+    QTest::newRow("seq, block symbol") << "x.seq" << QByteArray("=\tFC 3\tMode\n") << ""
+                                       << "Mode"
+                                       << "FC 3 ";
+    QTest::newRow("seq, no symbol") << "x.seq" << QByteArray("=\tE 1.2\tGo\n=\tE 1.3\n")
+                                    << "x.seq:2: expected address<TAB>symbol"
+                                    << ""
+                                    << "";
+    QTest::newRow("seq, bad address") << "x.seq" << QByteArray("=\tX 1.2\tGo\n") << "x.seq:1:"
+                                      << ""
+                                      << "";
+
     // Without a known extension the content decides.
     QTest::newRow("sniffed asc") << "tab.txt" << asc("Go", "I 0.0", "BOOL", "") << ""
                                  << "Go"

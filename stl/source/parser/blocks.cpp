@@ -140,8 +140,18 @@ void Parser::readInstructionList() {
 void Parser::readSourceFile() {
     SourceState st;
     udts_.collect(lines_);
+    size_t nextPart = 1; // parts_[nextPart] is the source that starts next
     for (size_t i = 0; i < lines_.size(); ++i) {
         progress_->reading(static_cast<size_t>(lines_[i].data() - text_.data()));
+        if (nextPart < parts_.size() && static_cast<int>(i) + 2 >= parts_[nextPart].firstLine) {
+            // Each source holds whole blocks: one ends before the next source.
+            ++nextPart;
+            if (st.in == SourceState::In::Header || st.in == SourceState::In::Vars)
+                fail(static_cast<int>(i), 1, "expected BEGIN before the end of the file");
+            if (st.in == SourceState::In::Code)
+                fail(static_cast<int>(i), 1,
+                     "expected " + st.endWord + " before the end of the file");
+        }
         SourceLine line;
         line.index = i;
         line.number = static_cast<int>(i) + 1;
@@ -171,15 +181,26 @@ void Parser::readSourceFile() {
         fail(last, 1, "expected BEGIN before the end of the file");
     if (st.in == SourceState::In::Code)
         fail(last, 1, "expected " + st.endWord + " before the end of the file");
+    for (const SourceLine& db : st.dataBlocks)
+        readDataBlockSource(db);
     if (raw_.empty())
-        fail(1, 1, "no block found");
+        noOb1();
 }
 
 // Between blocks: a block's first line.
 std::size_t Parser::readTopLine(SourceState& st, const SourceLine& line) {
     const std::string& w = line.word;
-    if (w == "DATA_BLOCK")
-        return readDataBlockSource(line);
+    if (w == "DATA_BLOCK") {
+        // Read once every block is known, so that an instance data block
+        // may come before its function block in the sources.
+        size_t end = line.index + 1;
+        while (end < lines_.size() && firstWord(stripComment(lines_[end])) != "END_DATA_BLOCK")
+            ++end;
+        if (end >= lines_.size())
+            return readDataBlockSource(line); // reports the missing END_DATA_BLOCK
+        st.dataBlocks.push_back(line);
+        return end;
+    }
     if (w == "TYPE") {
         if (auto end = udts_.typeSource(line.index))
             return *end;
@@ -202,12 +223,13 @@ std::size_t Parser::readDataBlockSource(const SourceLine& line) {
              return parseConstant(t, cl, o, ln);
          },
          [this](bool sfb, int n) { return instanceLayout(sfb, n); },
-         [this](std::string_view name, int ln, int cl) { return udts_.layout(name, ln, cl); }});
+         [this](std::string_view name, int ln, int cl) { return udts_.layout(name, ln, cl); },
+         &names_});
     for (const DataBlock& other : dataBlocks_)
         if (other.number == db.number)
             fail(line.number, line.column,
-                 "DB " + std::to_string(db.number) + " is defined twice (first at line " +
-                     std::to_string(other.line) + ")");
+                 "DB " + std::to_string(db.number) + " is defined twice (first at " +
+                     placeOf(other.line) + ")");
     dbIndex_[db.number] = dataBlocks_.size();
     dataBlocks_.push_back(std::move(db));
     return next - 1;
@@ -226,20 +248,30 @@ void Parser::readBlockHeader(SourceState& st, const SourceLine& line) {
                                       : BlockKind::OB;
     std::string prefix = rb.kind == BlockKind::FC ? "FC" : rb.kind == BlockKind::FB ? "FB" : "OB";
     const int restCol = columnOf(lineText, static_cast<size_t>(rest.data() - lineText.data()));
-    if (!rest.empty() && rest.front() == '"')
-        fail(lineNo, restCol,
-             "symbolic block names are not supported; write " + prefix + " <number>");
-    if (upper(rest.substr(0, 2)) != prefix)
-        fail(lineNo, restCol, "expected " + prefix + " <number>");
-    rest = trimSpace(rest.substr(2));
-    size_t n = 0;
     long num = 0;
-    while (n < rest.size() && std::isdigit(static_cast<unsigned char>(rest[n])) && num < 100000)
-        num = num * 10 + (rest[n++] - '0');
-    if (n == 0 || num > 65535)
-        fail(lineNo, restCol, "expected a block number after " + prefix);
+    std::string_view name; // FUNCTION "Name"
+    if (!rest.empty() && rest.front() == '"') {
+        // FUNCTION "Name": the number the block names give it.
+        const size_t close = rest.find('"', 1);
+        const auto ref =
+            close == std::string_view::npos ? std::nullopt : names_.find(rest.substr(1, close - 1));
+        if (!ref || ref->kind != prefix)
+            fail(lineNo, restCol, "expected " + prefix + " <number> or the block's \"name\"");
+        num = ref->number;
+        name = rest.substr(0, close + 1);
+        rest = trimSpace(rest.substr(close + 1));
+    } else {
+        if (upper(rest.substr(0, 2)) != prefix)
+            fail(lineNo, restCol, "expected " + prefix + " <number>");
+        rest = trimSpace(rest.substr(2));
+        size_t n = 0;
+        while (n < rest.size() && std::isdigit(static_cast<unsigned char>(rest[n])) && num < 100000)
+            num = num * 10 + (rest[n++] - '0');
+        if (n == 0 || num > 65535)
+            fail(lineNo, restCol, "expected a block number after " + prefix);
+        rest = trimSpace(rest.substr(n));
+    }
     rb.number = static_cast<int>(num);
-    rest = trimSpace(rest.substr(n));
     if (rb.kind == BlockKind::OB && rb.number != 1 && rb.number != 100)
         fail(lineNo, restCol, "only OB 1 and OB 100 are supported, not OB " + std::to_string(num));
     st.returnType = "VOID";
@@ -256,8 +288,9 @@ void Parser::readBlockHeader(SourceState& st, const SourceLine& line) {
     auto [first, fresh] = st.blockLines.emplace(std::make_pair(rb.kind, rb.number), lineNo);
     if (!fresh)
         fail(lineNo, line.column,
-             prefix + " " + std::to_string(num) + " is defined twice (first at line " +
-                 std::to_string(first->second) + ")");
+             prefix + " " + std::to_string(num) +
+                 (name.empty() ? std::string() : " (" + std::string(name) + ")") +
+                 " is defined twice (first at " + placeOf(first->second) + ")");
     raw_.push_back(std::move(rb));
     st.endWord = raw_.back().kind == BlockKind::FC   ? "END_FUNCTION"
                  : raw_.back().kind == BlockKind::FB ? "END_FUNCTION_BLOCK"

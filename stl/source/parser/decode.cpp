@@ -45,7 +45,31 @@ size_t assertComma(std::string_view o) {
 
 } // namespace
 
-Instruction Parser::decodeChecked(const Stmt& s, const Mn& m) {
+Instruction Parser::decodeChecked(const Stmt& written, const Mn& m) {
+    // CALL "Mode", "Mode_DB", UC "Motor", AUF "Positions": blocks named by
+    // symbols are decoded as their kind and number.
+    const Stmt* named = &written;
+    Stmt renamed;
+    if ((m.form == Form::Call || m.form == Form::CallFc || m.form == Form::OpenDb) &&
+        written.operand.find('"') != std::string_view::npos) {
+        const std::string_view o = written.operand;
+        for (size_t open = o.find('"'); open != std::string_view::npos;) {
+            const size_t close = o.find('"', open + 1);
+            if (close == std::string_view::npos)
+                break;
+            if (!names_.find(o.substr(open + 1, close - open - 1)))
+                fail(written.line, written.operandColumn + static_cast<int>(open),
+                     "unknown block " + std::string(o.substr(open, close + 1 - open)) +
+                         ": no block of the sources has that name and the symbol table defines "
+                         "no block of that name");
+            open = o.find('"', close + 1);
+        }
+        names_.substitute(o, rewritten_.emplace_back());
+        renamed = written;
+        renamed.operand = rewritten_.back();
+        named = &renamed;
+    }
+    const Stmt& s = *named;
     try {
         return decode(s, m);
     } catch (const Failure&) {

@@ -38,10 +38,17 @@ ParseResult Parser::run(std::string_view raw) {
     try {
         progress.checkCancel();
         splitLines();
+        names_.collect(lines_);
+        names_.resolve(opts_.symbols);
+        udts_.names = &names_;
+        udts_.place = [this](int line) { return placeOf(line); };
         readStructure();
         chooseSet();
         Program prog;
         prog.fileName = file_;
+        prog.sources = parts_;
+        for (const GivenNumber& g : names_.given())
+            prog.givenNumbers.push_back(g.block.text() + " \"" + g.name + "\"");
         prog.extended = opts_.extended;
         prog.mnemonics = set_ == Set::English ? Mnemonics::English : Mnemonics::German;
         // OB 1 first, then OB 100, then the functions in source order.
@@ -53,8 +60,8 @@ ParseResult Parser::run(std::string_view raw) {
         rawIndex_.clear();
         for (size_t k = 0; k < raw_.size(); ++k)
             rawIndex_[{static_cast<int>(raw_[k].kind), raw_[k].number}] = k;
-        if (rank(raw_.front()) != 0)
-            fail(1, 1, "the program has no OB 1");
+        if (raw_.empty() || rank(raw_.front()) != 0)
+            noOb1();
         prog.blocks.reserve(raw_.size());
         std::size_t count = 0, decoded = 0;
         for (const RawBlock& rb : raw_)
@@ -67,10 +74,49 @@ ParseResult Parser::run(std::string_view raw) {
     } catch (const Failure& f) {
         if (!f.cancelled)
             progress.finish();
-        return ParseError{file_, f.line, f.column, f.message};
+        auto [file, line] = sourceLine(f.line);
+        return ParseError{file, line, f.column, f.message};
     } catch (const DbSourceError& f) {
-        return ParseError{file_, f.line, f.column, f.message};
+        auto [file, line] = sourceLine(f.line);
+        return ParseError{file, line, f.column, f.message};
     }
+}
+
+std::pair<std::string, int> Parser::sourceLine(int line) const {
+    Program where;
+    where.fileName = file_;
+    where.sources = parts_;
+    return where.sourceLine(line);
+}
+
+std::string Parser::placeOf(int line) const {
+    if (parts_.empty())
+        return "line " + std::to_string(line);
+    auto [file, l] = sourceLine(line);
+    return file + ":" + std::to_string(l);
+}
+
+// A program runs from OB 1: without one, the message lists what the
+// sources hold.
+void Parser::noOb1() const {
+    std::vector<std::pair<std::pair<int, int>, std::string>> found; // (rank, number) -> name
+    const char* kinds[] = {"OB", "FC", "FB"};
+    for (const RawBlock& b : raw_)
+        found.push_back(
+            {{b.kind == BlockKind::OB   ? 0
+              : b.kind == BlockKind::FB ? 1
+                                        : 2,
+              b.number},
+             std::string(kinds[static_cast<int>(b.kind)]) + " " + std::to_string(b.number)});
+    for (const DataBlock& d : dataBlocks_)
+        found.push_back({{3, d.number}, "DB " + std::to_string(d.number)});
+    std::sort(found.begin(), found.end());
+    std::string list;
+    for (const auto& f : found)
+        list += (list.empty() ? "" : ", ") + f.second;
+    fail(1, 1,
+         list.empty() ? "no OB 1 in the loaded sources: they hold no blocks"
+                      : "no OB 1 in the loaded sources: " + list);
 }
 
 Block Parser::decodeBlock(const RawBlock& rb, std::size_t& decoded, std::size_t count) {

@@ -130,10 +130,9 @@ std::optional<Operand> Parser::bareBlockVariable(const Stmt& s, std::string_view
     }
     if (const Symbol* sym = opts_.symbols ? opts_.symbols->find(name) : nullptr)
         fail(s.line, column,
-             "'" + std::string(name) + "' is both a variable of this block (#" +
-                 std::string(name) + ") and the symbol \"" + sym->name + "\" (" +
-                 sym->addressText(set_ == Set::English ? Mnemonics::English
-                                                       : Mnemonics::German) +
+             "'" + std::string(name) + "' is both a variable of this block (#" + std::string(name) +
+                 ") and the symbol \"" + sym->name + "\" (" +
+                 sym->addressText(set_ == Set::English ? Mnemonics::English : Mnemonics::German) +
                  "); write #" + std::string(name) + " or \"" + sym->name + "\"");
     return blockVariable(s, "#" + std::string(t), column);
 }
@@ -179,24 +178,29 @@ std::optional<Operand> Parser::symbolicDbAccess(const Stmt& s, std::string_view 
     if (close == std::string_view::npos || close + 1 >= t.size() || t[close + 1] != '.')
         return std::nullopt;
     const std::string_view name = t.substr(1, close - 1);
+    const auto ref = names_.find(name);
+    if (ref && ref->kind != "DB")
+        fail(s.line, column,
+             "\"" + std::string(name) + "\" is " + ref->text() +
+                 ", not a data block; only a data block's symbol takes a member after the dot");
     const Symbol* sym = opts_.symbols ? opts_.symbols->find(name) : nullptr;
-    if (!sym)
+    if (!ref && !sym)
         fail(s.line, column,
              "unknown symbol \"" + std::string(name) + "\"" +
                  (opts_.symbols ? std::string()
                                 : " (no symbol table is loaded; give one with --symbols=FILE)"));
-    if (sym->address.kind != OperandKind::None || sym->blockKind != "DB")
+    if (!ref)
         fail(s.line, column,
              "\"" + std::string(name) + "\" is " + sym->addressText(Mnemonics::German) +
                  ", not a data block; only a data block's symbol takes a member after the dot");
-    const std::string absolute =
-        "DB" + std::to_string(sym->address.offset) + std::string(t.substr(close + 1));
+    const int number = ref->number;
+    const std::string absolute = "DB" + std::to_string(number) + std::string(t.substr(close + 1));
     Operand out;
     std::string dbError;
     if (!parseDbOperand(absolute, dataBlocks_, out, dbError) || !dbError.empty())
         fail(s.line, column,
-             dbError.empty() ? "expected a member of DB " + std::to_string(sym->address.offset) +
-                                   " after \"" + std::string(name) + "\"."
+             dbError.empty() ? "expected a member of DB " + std::to_string(number) + " after \"" +
+                                   std::string(name) + "\"."
                              : dbError);
     out.text = std::string(t);
     return out;
@@ -297,13 +301,12 @@ bool Parser::parsePeripheral(const std::string& p, std::string_view rest, bool g
         Area area;
         OperandKind kind;
     };
-    static const Periph forms[] = {
-        {"PEB", "PIB", Area::PeriphIn, OperandKind::Byte},
-        {"PEW", "PIW", Area::PeriphIn, OperandKind::Word},
-        {"PED", "PID", Area::PeriphIn, OperandKind::Dword},
-        {"PAB", "PQB", Area::PeriphOut, OperandKind::Byte},
-        {"PAW", "PQW", Area::PeriphOut, OperandKind::Word},
-        {"PAD", "PQD", Area::PeriphOut, OperandKind::Dword}};
+    static const Periph forms[] = {{"PEB", "PIB", Area::PeriphIn, OperandKind::Byte},
+                                   {"PEW", "PIW", Area::PeriphIn, OperandKind::Word},
+                                   {"PED", "PID", Area::PeriphIn, OperandKind::Dword},
+                                   {"PAB", "PQB", Area::PeriphOut, OperandKind::Byte},
+                                   {"PAW", "PQW", Area::PeriphOut, OperandKind::Word},
+                                   {"PAD", "PQD", Area::PeriphOut, OperandKind::Dword}};
     for (const Periph& f : forms) {
         if (p != (german ? f.de : f.en))
             continue;

@@ -25,6 +25,7 @@
 #include "source/parser.h"
 
 #include "program/program.h"
+#include "source/blocknames.h"
 #include "source/calltext.h"
 #include "source/ifacereader.h"
 #include "source/udt.h"
@@ -148,6 +149,7 @@ struct SourceState {
     int retLine = 0, retCol = 0;
     std::map<std::pair<BlockKind, int>, int> blockLines; // first line of each block
     PendingLabel label;
+    std::vector<SourceLine> dataBlocks; // DATA_BLOCK lines, read after the other blocks
 };
 
 // ---------------------------------------------------------------- errors
@@ -230,6 +232,9 @@ public:
     Parser(std::string_view fileName, const ParseOptions& opts) : file_(fileName), opts_(opts) {}
 
     ParseResult run(std::string_view raw);
+    // The sources of a program read from several, in the text given to run
+    // (already UTF-8, lines ending in LF); errors name their file and line.
+    void setParts(std::vector<ProgramSource> parts) { parts_ = std::move(parts); }
 
 private:
     std::string file_;
@@ -247,6 +252,16 @@ private:
         return parseConstant(t, column, o, line);
     }};
 
+    std::vector<ProgramSource> parts_;  // several sources: where each is in text_
+    BlockNames names_;                  // blocks named by symbols
+    std::deque<std::string> rewritten_; // operands with block names replaced
+
+    // "line 12", or "lib.awl:12" in a program of several sources.
+    std::string placeOf(int line) const;
+    // The source and its line of a line of text_ (the whole text when there
+    // is one source).
+    std::pair<std::string, int> sourceLine(int line) const;
+    [[noreturn]] void noOb1() const;
     std::map<std::pair<int, int>, std::size_t> rawIndex_; // (kind, number) -> raw_ index
     std::map<int, std::size_t> dbIndex_;                  // number -> dataBlocks_ index
 

@@ -63,6 +63,8 @@ SymbolFormat symbolFormatOf(std::string_view fileName, std::string_view text) {
         return SymbolFormat::Csv;
     if (ext == "IO")
         return SymbolFormat::IoList;
+    if (ext == "SEQ")
+        return SymbolFormat::Seq;
     // By content: the first line that is not blank, or an I/O list header.
     const std::string decoded = decode(text.substr(0, 64 * 1024));
     const auto lines = splitLines(decoded);
@@ -106,6 +108,9 @@ std::optional<SymbolError> readSymbols(std::string_view raw, std::string_view fi
         case SymbolFormat::IoList:
             symfile::readIoList(lines, r);
             break;
+        case SymbolFormat::Seq:
+            symfile::readSeq(lines, r);
+            break;
         case SymbolFormat::Auto:
         case SymbolFormat::Csv:
             symfile::readCsv(lines, r);
@@ -137,7 +142,7 @@ std::string findSymbolFileBeside(const std::string& programPath) {
     const std::filesystem::path p(programPath);
     if (p.filename().empty())
         return {};
-    for (const char* ext : {".asc", ".sdf", ".csv", ".io"}) {
+    for (const char* ext : {".asc", ".sdf", ".seq", ".csv", ".io"}) {
         std::filesystem::path c = p;
         c.replace_extension(ext);
         if (c != p && isRegularFile(c.string()))
@@ -146,22 +151,72 @@ std::string findSymbolFileBeside(const std::string& programPath) {
     return {};
 }
 
-std::optional<SymbolError> loadProgramSymbols(const std::string& programPath,
-                                              const std::vector<std::string>& files,
-                                              SymbolTable& table) {
-    std::vector<std::string> all = files;
-    const std::string beside = findSymbolFileBeside(programPath);
-    if (!beside.empty()) {
+std::vector<std::string> findSymbolFilesBeside(const std::vector<std::string>& sources) {
+    std::vector<std::string> out;
+    for (const std::string& s : sources)
+        if (std::string b = findSymbolFileBeside(s);
+            !b.empty() && std::find(out.begin(), out.end(), b) == out.end())
+            out.push_back(std::move(b));
+    if (!out.empty() || sources.empty())
+        return out;
+    std::vector<std::filesystem::path> folders;
+    for (const std::string& s : sources)
+        if (auto f = std::filesystem::path(s).parent_path();
+            std::find(folders.begin(), folders.end(), f) == folders.end())
+            folders.push_back(f);
+    std::vector<std::string> tables;
+    for (const auto& folder : folders) {
         std::error_code ec;
-        const auto key = std::filesystem::weakly_canonical(beside, ec);
+        for (const auto& e : std::filesystem::directory_iterator(
+                 folder.empty() ? std::filesystem::path(".") : folder, ec)) {
+            const std::string ext = extensionOf(e.path().filename().string());
+            if ((ext == "ASC" || ext == "SDF" || ext == "SEQ" || ext == "CSV") &&
+                isRegularFile(e.path().string()))
+                tables.push_back((folder / e.path().filename()).string());
+        }
+    }
+    if (tables.size() == 1)
+        out = tables;
+    return out;
+}
+
+namespace {
+
+// The given files plus those found beside the program, each once.
+std::optional<SymbolError> loadWithBeside(const std::vector<std::string>& beside,
+                                          const std::vector<std::string>& files,
+                                          SymbolTable& table) {
+    std::vector<std::string> all = files;
+    for (const std::string& b : beside) {
+        std::error_code ec;
+        const auto key = std::filesystem::weakly_canonical(b, ec);
         const bool given = std::any_of(files.begin(), files.end(), [&](const std::string& f) {
             std::error_code ec2;
             return !ec && std::filesystem::weakly_canonical(f, ec2) == key && !ec2;
         });
         if (!given)
-            all.push_back(beside);
+            all.push_back(b);
     }
     return loadSymbolFiles(all, table);
+}
+
+} // namespace
+
+std::optional<SymbolError> loadProgramSymbols(const std::string& programPath,
+                                              const std::vector<std::string>& files,
+                                              SymbolTable& table) {
+    const std::string beside = findSymbolFileBeside(programPath);
+    return loadWithBeside(beside.empty() ? std::vector<std::string>{}
+                                         : std::vector<std::string>{beside},
+                          files, table);
+}
+
+std::optional<SymbolError> loadProgramSymbols(const std::vector<std::string>& sources,
+                                              const std::vector<std::string>& files,
+                                              SymbolTable& table) {
+    if (sources.size() == 1)
+        return loadProgramSymbols(sources.front(), files, table);
+    return loadWithBeside(findSymbolFilesBeside(sources), files, table);
 }
 
 } // namespace softplc

@@ -72,12 +72,13 @@ inline std::size_t charCount(std::string_view s) {
 // False when a quote is not closed.
 bool splitFields(std::string_view line, char sep, std::vector<std::string>& out);
 
-// The readers of the four formats: each adds the rows of a file's lines to
+// The readers of the formats: each adds the rows of a file's lines to
 // `r`, and throws Failed on a line it cannot take.
 void readAsc(const std::vector<std::string_view>& lines, Reader& r);
 void readSdf(const std::vector<std::string_view>& lines, Reader& r);
 void readCsv(const std::vector<std::string_view>& lines, Reader& r);
 void readIoList(const std::vector<std::string_view>& lines, Reader& r);
+void readSeq(const std::vector<std::string_view>& lines, Reader& r);
 
 // True for the header line "Addr  Symbol ..." of a trainer's I/O list.
 bool isIoHeader(std::string_view line);
