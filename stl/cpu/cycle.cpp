@@ -36,8 +36,7 @@ bool Cpu::runCycle() {
                              [this] { return makeMonitorLayout(impl_->prog, impl_->serial); })
             : nullptr;
     impl_->execute(*this, impl_->entryOb1, watch);
-    if (watch)
-        monitor_.publish();
+    const bool shown = !watch || monitor_.publish();
     inCycle_ = false;
     retired_.reset();
     const bool timeless = impl_.get() == ran && !impl_->timeRead &&
@@ -68,8 +67,10 @@ bool Cpu::runCycle() {
         }
     }
     // Compared after the output forces, which the next cycle starts with.
-    repeats_ =
-        idleDetection_ && mode_ != Mode::Stop && timeless && stateFingerprint() == stateBefore;
+    // A monitored cycle a reader kept from being shown is not a rest: the
+    // next one must run to show it.
+    repeats_ = idleDetection_ && mode_ != Mode::Stop && timeless && shown &&
+               stateFingerprint() == stateBefore;
     stats_.lastUs = elapsed;
     stats_.minUs = stats_.cycles == 0 ? elapsed : std::min(stats_.minUs, elapsed);
     stats_.maxUs = std::max(stats_.maxUs, elapsed);

@@ -52,18 +52,18 @@ std::shared_ptr<const CycleSnapshot> Monitor::latest() const {
     return latest_;
 }
 
-void Monitor::publish() {
+bool Monitor::publish() {
     if (!fill_)
-        return;
+        return true;
     if (const std::uint32_t line = trigger()) {
         const StatementStatus* s = fill_->atLine(line);
         if (!s || !s->rlo())
-            return; // the buffer serves the next cycle
+            return true; // the buffer serves the next cycle
     }
     // Never wait for a reader: a cycle that finds the lock taken is not
     // shown, the next one will be.
     if (!latestMutex_.try_lock())
-        return;
+        return false;
     std::shared_ptr<const CycleSnapshot> old = std::move(latest_);
     latest_ = std::move(fill_);
     latestMutex_.unlock();
@@ -73,6 +73,7 @@ void Monitor::publish() {
     // as newer than the next cycles: it is dropped then.
     if (old && old.use_count() == 1 && old->cycle < latest_->cycle)
         fill_ = std::const_pointer_cast<CycleSnapshot>(std::move(old));
+    return true;
 }
 
 std::pair<std::uint32_t, std::uint32_t>

@@ -180,8 +180,10 @@ public:
         record(e, base, r.stw, r.accu1, r.accu2);
     }
     static std::uint64_t seqBase(const CycleSnapshot& c) { return c.cycle << 32; }
-    // The end of the monitored cycle.
-    void publish();
+    // The end of the monitored cycle. False when a reader held the lock and
+    // the cycle was not shown: the CPU must not rest on such a cycle, or the
+    // view would wait for a snapshot that never comes.
+    bool publish();
 
 private:
     std::atomic<bool> wanted_{false};
