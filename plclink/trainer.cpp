@@ -16,13 +16,18 @@
 #include <QScreen>
 #include <QStatusBar>
 
-Trainer::Trainer(const QString& applicationTitle) {
+Trainer::Trainer(const QString& applicationTitle, TrainerPlcHost* host) : m_host(host) {
     global::Reset();
     // The title goes to the application name: a display name would be
     // appended to every window caption.
     QCoreApplication::setApplicationName(applicationTitle);
     platform::installFontSubstitutes();
     m_main = std::make_unique<TfrmMain>();
+    // A PLC inside the trainer needs no separate program: no search for
+    // it, and no hint to start it first.
+    QString ignored;
+    const auto choice = parseLinkChoice(QCoreApplication::arguments(), &ignored);
+    m_main->ExternalPlc = !(m_host && choice && choice->kind == LinkChoice::Kind::Embedded);
     m_main->FormCreate();
     m_plc = new TfrmPLC();
     m_link = std::make_unique<TfrmPLCSIMlink>();
@@ -36,7 +41,14 @@ void Trainer::ChooseLink(const QStringList& args) {
         platform::messageBoxes().warning(error);
         return;
     }
-    if (choice->kind == LinkChoice::Kind::SoftPlc)
+    if (choice->kind == LinkChoice::Kind::Embedded && m_host) {
+        m_link->S7ProSim1->Disconnect();
+        m_link->S7ProSim1->setEngine(m_host->createEngine());
+        m_embedded = true;
+        m_main->ExternalPlc = false;
+        return;
+    }
+    if (choice->kind != LinkChoice::Kind::Modbus)
         return;
     auto engine = std::make_unique<ModbusS7Engine>(choice->host, choice->port);
     if (choice->hostGiven) {
@@ -82,10 +94,15 @@ void Trainer::Finish(QWidget* switchboardWindow, SwitchboardOps* switchboard, QW
     m_trace->Install(w);
     m_trace->ApplyOptions(trace::TraceOptions::parse(QCoreApplication::arguments()));
     m_main->Attach(w);
+    if (m_embedded)
+        m_host->attach(*m_main);
     // A lost link stops the plant before its warning opens: one tick runs
     // with the link closed and the outputs at 0.
     m_link->OnLinkLost = [main = m_main.get()] { main->ScanCycle(); };
-    // The frame starts centred on the screen at its designed outer size.
+    // The frame starts centred on the screen at its designed outer size
+    // (with the panes the host opened, if any).
+    if (m_embedded)
+        m_main->ArrangeWindows();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect r(QPoint(0, 0), m_main->size());
         r.moveCenter(screen->availableGeometry().center());

@@ -38,6 +38,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     platform::setBackground(this, platform::clBtnFace);
 
     ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
     ToolBar1->setIconSize(QSize(16, 16));
@@ -187,6 +188,8 @@ bool TfrmMain::FindSimulatedPlc(const QString& programDir, QString* whereLooked)
 
 void TfrmMain::FormCreate() {
     global::ProgramBaseName = BaseNameOf(QCoreApplication::applicationFilePath());
+    if (!ExternalPlc)
+        return;
     // The link needs the simulated PLC program; nothing is registered or run
     // here, the user is only told when it cannot be found.
     QString where;
@@ -222,9 +225,10 @@ void TfrmMain::FormActivate() {
     if (m_showSplash)
         m_showSplash(this);
     global::FirstActivation = false;
-    platform::messageBoxes().information(
-        QStringLiteral("Run the simulated PLC (trenvik_softplc) first, then press the \"connect "
-                       "to the PLC\" button."));
+    if (ExternalPlc)
+        platform::messageBoxes().information(QStringLiteral(
+            "Run the simulated PLC (trenvik_softplc) first, then press the \"connect "
+            "to the PLC\" button."));
     Timer1->start();
     m_inFirstActivation = false;
 }
@@ -255,7 +259,11 @@ void TfrmMain::ArrangeWindows() {
             sub->hide();
         }
     }
-    setOuterSize(800, y < 60 ? 70 : y + 60);
+    const QSize stack(800, y < 60 ? 70 : y + 60);
+    const QSize extra = PaneExtent ? PaneExtent(stack) : QSize();
+    setOuterSize(stack.width() + extra.width(), stack.height() + extra.height());
+    if (OnArranged)
+        OnArranged();
 }
 
 void TfrmMain::panelStateChanged(QMdiSubWindow* sub, Qt::WindowStates newState) {

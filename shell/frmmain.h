@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QTimer>
+#include <functional>
 
 class QDialog;
 class QMdiArea;
@@ -52,6 +53,16 @@ public:
     // One simulation cycle (Timer1's tick).
     void ScanCycle();
     void Timer1Timer() { ScanCycle(); }
+
+    // The PLC is a program of its own (the local link, Modbus): the frame
+    // looks for the simulated PLC program and tells the user to start it.
+    // False when the PLC runs inside the trainer.
+    bool ExternalPlc = true;
+    // What the panes docked beside or below the panels add to the frame's
+    // size, given the panels' (workbench/); unset, nothing.
+    std::function<QSize(QSize panels)> PaneExtent;
+    // Called after ArrangeWindows has sized the frame.
+    std::function<void()> OnArranged;
 
     // Replaces the splash shown at the first activation (tests show none).
     void SetSplashFactory(std::function<void(QWidget* owner)> showSplash) {

@@ -67,6 +67,8 @@ public:
 
     // Tells the window about the link it shows (may be null: no link).
     void setLink(SoftPlcLink* link, const QString& statusWhenDown = {});
+    // Shows this text as the link's line instead (a PLC inside a trainer).
+    void ShowLinkText(const QString& text);
 
     // The operator's actions. Opening and reloading read and parse the
     // file on a worker thread (Loader()); the window stays responsive and
@@ -88,10 +90,19 @@ public:
     // Where "Open..." asks for the file; the default is a file dialog.
     // Returns an empty text when the user cancels.
     std::function<QString()> ChooseFile;
+    // Where the variable table and the program status open; unset, each in
+    // a window of its own (made at the first click).
+    std::function<void()> OpenVarTable;
+    std::function<void()> OpenStatus;
 
     // Reads the PLC's snapshot and entries and updates what changed.
     void refresh();
 
+signals:
+    // The window was closed (the program ends with it).
+    void closed();
+
+public:
     // Observation points (tests, screenshots).
     TModeSwitch* ModeSwitch() const { return selMode; }
     QPushButton* OpenButton() const { return btnOpen; }
@@ -115,9 +126,14 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    // The refresh timer runs only while the window is shown.
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     void setTrainer(bool connected);
+    // Moves (and if need be shrinks) a window of the panel's to free room.
+    void placeBeside(QWidget* w) const;
     void drawImages(QPainter& p) const;
 
     SoftPlc& plc_;

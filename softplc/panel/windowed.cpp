@@ -86,6 +86,11 @@ int runWindowed(const HeadlessOptions& o, int& argc, char** argv) {
     TfrmSoftPlc window(plc);
     window.setLink(&link, linked ? QString() : link.errorString());
     placeWindow(window);
+    // Closing the panel ends the program with every window it opened (the
+    // program status, the variable table), and the link with it: the
+    // trainer then sees the link lost.
+    QObject::connect(&window, &TfrmSoftPlc::closed, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     window.show();
 
     // The key is turned once the program given is loaded (or refused), as
