@@ -46,10 +46,21 @@ void Trainer::ChooseLink(const QStringList& args) {
         m_link->S7ProSim1->setEngine(m_host->createEngine());
         m_embedded = true;
         m_main->ExternalPlc = false;
+        m_main->HeartbeatOnActivity = true;
         return;
     }
-    if (choice->kind != LinkChoice::Kind::Modbus)
+    if (choice->kind != LinkChoice::Kind::Modbus) {
+        // Our PLC program takes the trainer's I/O list as its symbol table
+        // when it has none: the trainer names itself in its Hello.
+        if (auto* socket = dynamic_cast<SocketS7Engine*>(&m_link->S7ProSim1->engine())) {
+            QByteArray name;
+            for (QChar c : global::ProgramBaseName)
+                if (c.isLetterOrNumber() && c.unicode() < 128 || c == u'_' || c == u'-')
+                    name += char(c.unicode());
+            socket->setTrainerName(name.left(linkproto::MaxTrainerName));
+        }
         return;
+    }
     auto engine = std::make_unique<ModbusS7Engine>(choice->host, choice->port);
     if (choice->hostGiven) {
         // Reachable from elsewhere, perhaps: the user sees where.

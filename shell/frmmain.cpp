@@ -260,7 +260,7 @@ void TfrmMain::ArrangeWindows() {
         }
     }
     const QSize stack(800, y < 60 ? 70 : y + 60);
-    const QSize extra = PaneExtent ? PaneExtent(stack) : QSize();
+    const QSize extra = PaneExtent ? PaneExtent(stack) : QSize(0, 0);
     setOuterSize(stack.width() + extra.width(), stack.height() + extra.height());
     if (OnArranged)
         OnArranged();
@@ -340,8 +340,16 @@ void TfrmMain::ScanCycle() {
             ShownOutputs.fill(255);
         }
         if (Connected) {
-            const int next = ProgressBar1->value() + 10;
-            ProgressBar1->setValue(next > ProgressBar1->maximum() ? 0 : next);
+            // With HeartbeatOnActivity the bar holds still while the process
+            // image stays as it was, so a plant at rest repaints nothing.
+            const bool active =
+                !HeartbeatOnActivity || InputImage != m_beatInputs || OutputImage != m_beatOutputs;
+            m_beatInputs = InputImage;
+            m_beatOutputs = OutputImage;
+            if (active) {
+                const int next = ProgressBar1->value() + 10;
+                ProgressBar1->setValue(next > ProgressBar1->maximum() ? 0 : next);
+            }
         } else {
             ProgressBar1->setValue(0);
         }

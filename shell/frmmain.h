@@ -3,6 +3,7 @@
 // the field, switchboard and PLC panels stacked one below the other, and the
 // 25 ms timer whose tick (ScanCycle) drives the whole simulation.
 
+#include "global.h"
 #include "panels.h"
 
 #include <QHash>
@@ -58,6 +59,10 @@ public:
     // looks for the simulated PLC program and tells the user to start it.
     // False when the PLC runs inside the trainer.
     bool ExternalPlc = true;
+    // The heartbeat moves only on ticks whose process image differs from
+    // the last one (the PLC inside the trainer, whose link cannot stall);
+    // otherwise on every tick while the link is open.
+    bool HeartbeatOnActivity = false;
     // What the panes docked beside or below the panels add to the frame's
     // size, given the panels' (workbench/); unset, nothing.
     std::function<QSize(QSize panels)> PaneExtent;
@@ -115,6 +120,7 @@ private:
     QMdiSubWindow* m_subPlc = nullptr;
     QHash<QMdiSubWindow*, QSize> m_clientSize;
     bool m_inTick = false;
+    global::ProcessImage m_beatInputs{}, m_beatOutputs{};
     bool m_inFirstActivation = false;
     int m_skippedTicks = 0;
     std::function<void(QWidget*)> m_showSplash;

@@ -86,7 +86,7 @@ QSize Panes::extent(QSize panels) const {
     const QRect available = s ? s->availableGeometry() : QRect(0, 0, 1366, 768);
     const QSize decoration =
         frame_.isVisible() ? frame_.frameGeometry().size() - frame_.geometry().size() : QSize(0, 0);
-    QSize r;
+    QSize r(0, 0);
     if (beside)
         r.setWidth(std::clamp(available.width() - decoration.width() - panels.width(),
                               MinBesideWidth / 2, Preferred.width()));

@@ -276,7 +276,12 @@ private:
 // at the tick's output read.
 class EmbeddedRig : public TrainerWindowsRig {
 public:
-    EmbeddedRig() : m_plc(softPlcOptions()) {}
+    explicit EmbeddedRig(int cycleMs = 10) : m_plc(options(cycleMs)) {}
+    static softplc::SoftPlc::Options options(int cycleMs) {
+        softplc::SoftPlc::Options o = softPlcOptions();
+        o.minCycleUs = cycleMs * 1000;
+        return o;
+    }
     ~EmbeddedRig() override {
         // The engine goes before the PLC it drives.
         linkWindow()->CloseLink();
@@ -563,17 +568,26 @@ private slots:
         QVERIFY(boxes->shown.isEmpty());
     }
 
-    // The PLC inside the trainer, at its 10 ms cycle time, gives the same
-    // process image tick for tick as the engine coupled directly with one
-    // cycle per tick, through both automatic cycles.
+    // The PLC inside the trainer gives the same process image tick for tick
+    // as the engine coupled directly with one cycle per tick, when it runs
+    // one cycle per tick too (cycle time 25 ms). At its default 10 ms it
+    // runs two or three cycles per tick, so a step of the automatic
+    // sequences whose condition holds at once shows a tick earlier: the
+    // same images in the same order, each change at most a tick sooner.
+    void sameTraceAsLockstepRig_data() {
+        QTest::addColumn<int>("cycleMs");
+        QTest::newRow("25 ms: tick for tick") << 25;
+        QTest::newRow("10 ms: same images, in order") << 10;
+    }
     void sameTraceAsLockstepRig() {
+        QFETCH(int, cycleMs);
         QStringList traces[2];
         for (int i = 0; i < 2; ++i) {
             global::Reset();
             if (i == 0)
                 rig = std::make_unique<EngineRig>();
             else
-                rig = std::make_unique<EmbeddedRig>(); // after the engine rig's reset
+                rig = std::make_unique<EmbeddedRig>(cycleMs); // after the engine rig's reset
             QString why;
             QVERIFY2(rig->start(&why), qPrintable(why));
             Rig& r = *rig;
@@ -595,11 +609,33 @@ private slots:
             rig.reset();
         }
         QCOMPARE(traces[1].size(), traces[0].size());
-        for (int t = 0; t < traces[0].size(); ++t)
-            QVERIFY2(traces[1][t] == traces[0][t],
-                     qPrintable(QStringLiteral("tick %1: lock-step %2, embedded %3")
-                                    .arg(t)
-                                    .arg(traces[0][t], traces[1][t])));
+        if (cycleMs == 25) {
+            for (int t = 0; t < traces[0].size(); ++t)
+                QVERIFY2(traces[1][t] == traces[0][t],
+                         qPrintable(QStringLiteral("tick %1: lock-step %2, embedded %3")
+                                        .arg(t)
+                                        .arg(traces[0][t], traces[1][t])));
+            return;
+        }
+        // The images as they follow each other, with the tick each began.
+        auto changes = [](const QStringList& trace) {
+            QList<std::pair<QString, int>> c;
+            for (int t = 0; t < trace.size(); ++t)
+                if (c.isEmpty() || c.last().first != trace[t])
+                    c.append({trace[t], t});
+            return c;
+        };
+        const auto lockstep = changes(traces[0]), embedded = changes(traces[1]);
+        QCOMPARE(embedded.size(), lockstep.size());
+        for (int k = 0; k < lockstep.size(); ++k) {
+            QCOMPARE(embedded[k].first, lockstep[k].first);
+            QVERIFY2(embedded[k].second <= lockstep[k].second &&
+                         embedded[k].second >= lockstep[k].second - 1,
+                     qPrintable(QStringLiteral("%1 at tick %2, lock-step at %3")
+                                    .arg(lockstep[k].first)
+                                    .arg(embedded[k].second)
+                                    .arg(lockstep[k].second)));
+        }
     }
 
     void automaticCycles_data() { transports(); }

@@ -6,9 +6,11 @@
 #include "msgbox.h"
 #include "panelsettings.h"
 #include "programloader.h"
+#include "programstatuswindow.h"
 #include "softplclink.h"
 #include "softplcpanel.h"
 #include "softplcrig.h"
+#include "vartablewindow.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -135,7 +135,7 @@ private slots:
             QCoreApplication::processEvents();
             QVERIFY(!p.panes().pane(Workbench::CpuPane)->isVisible());
             // Without panes the frame is the panels' width again.
-            QVERIFY(p.frame().width() <= 800);
+            QCOMPARE(p.frame().width(), 800);
             status->click();
             vat->click();
             QCoreApplication::processEvents();
@@ -176,6 +176,39 @@ private slots:
         p.panes().menu()->actions().at(2)->trigger();
         QCoreApplication::processEvents();
         QVERIFY(p.panes().pane(Workbench::VarTablePane)->isVisible());
+    }
+
+    // At rest (nothing in the process image changes) the heartbeat holds
+    // still, so the frame repaints nothing; it beats while the plant moves.
+    void heartbeatHoldsStillAtRest() {
+        QSettings(QStringLiteral("trenvik"), QStringLiteral("tst_workbench")).clear();
+        Program p;
+        p.frame().ToolBtnConnect->setChecked(true);
+        p.frame().ToolBtnConnectClick();
+        QVERIFY(global::Connected);
+        for (int i = 0; i < 4; ++i)
+            p.frame().ScanCycle();
+        QCoreApplication::processEvents();
+        const int rest = p.frame().ProgressBar1->value();
+        struct Paints : QObject {
+            int n = 0;
+            bool eventFilter(QObject*, QEvent* e) override {
+                n += e->type() == QEvent::Paint;
+                return false;
+            }
+        } paints;
+        p.frame().ProgressBar1->installEventFilter(&paints);
+        for (int i = 0; i < 40; ++i) {
+            p.frame().ScanCycle();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(p.frame().ProgressBar1->value(), rest);
+        QCOMPARE(paints.n, 0);
+        // Power on: the image changes, the bar beats.
+        QTest::mouseClick(p.board->btnPowerOn, Qt::LeftButton);
+        p.frame().ScanCycle();
+        p.frame().ScanCycle();
+        QVERIFY(p.frame().ProgressBar1->value() != rest);
     }
 
     // A runaway program: the tick that meets it returns with the CPU in
