@@ -573,7 +573,8 @@ private slots:
     // one cycle per tick too (cycle time 25 ms). At its default 10 ms it
     // runs two or three cycles per tick, so a step of the automatic
     // sequences whose condition holds at once shows a tick earlier: the
-    // same images in the same order, each change at most a tick sooner.
+    // same images in the same order, each change at most a tick sooner,
+    // and a step the lock-step rig showed for one tick may pass within one.
     void sameTraceAsLockstepRig_data() {
         QTest::addColumn<int>("cycleMs");
         QTest::newRow("25 ms: tick for tick") << 25;
@@ -625,16 +626,29 @@ private slots:
                     c.append({trace[t], t});
             return c;
         };
+        // Every image the embedded PLC shows comes in the lock-step order, at
+        // most a tick sooner; it skips only images the lock-step rig showed
+        // for a single tick (steps it passed through within one tick).
         const auto lockstep = changes(traces[0]), embedded = changes(traces[1]);
-        QCOMPARE(embedded.size(), lockstep.size());
-        for (int k = 0; k < lockstep.size(); ++k) {
-            QCOMPARE(embedded[k].first, lockstep[k].first);
-            QVERIFY2(embedded[k].second <= lockstep[k].second &&
-                         embedded[k].second >= lockstep[k].second - 1,
+        qsizetype j = 0;
+        for (const auto& [image, tick] : embedded) {
+            while (j < lockstep.size() && lockstep[j].first != image) {
+                const int lasted = (j + 1 < lockstep.size() ? lockstep[j + 1].second
+                                                            : int(traces[0].size())) -
+                                   lockstep[j].second;
+                QVERIFY2(lasted == 1, qPrintable(QStringLiteral("%1 (ticks %2 to %3) skipped")
+                                                     .arg(lockstep[j].first)
+                                                     .arg(lockstep[j].second)
+                                                     .arg(lockstep[j].second + lasted)));
+                ++j;
+            }
+            QVERIFY2(j < lockstep.size(), qPrintable(image + QStringLiteral(" never in lock-step")));
+            QVERIFY2(tick <= lockstep[j].second && tick >= lockstep[j].second - 1,
                      qPrintable(QStringLiteral("%1 at tick %2, lock-step at %3")
-                                    .arg(lockstep[k].first)
-                                    .arg(embedded[k].second)
-                                    .arg(lockstep[k].second)));
+                                    .arg(image)
+                                    .arg(tick)
+                                    .arg(lockstep[j].second)));
+            ++j;
         }
     }
 

@@ -11,6 +11,7 @@
 #include "plcsimlink.h"
 #include "softplcpanel.h"
 #include "swboard.h"
+#include "toolbarparts.h"
 #include "trainer.h"
 #include "workbench.h"
 #include "workbenchrig.h"
