@@ -55,7 +55,7 @@ void Trainer::ChooseLink(const QStringList& args) {
         if (auto* socket = dynamic_cast<SocketS7Engine*>(&m_link->S7ProSim1->engine())) {
             QByteArray name;
             for (QChar c : global::ProgramBaseName)
-                if (c.isLetterOrNumber() && c.unicode() < 128 || c == u'_' || c == u'-')
+                if ((c.isLetterOrNumber() && c.unicode() < 128) || c == u'_' || c == u'-')
                     name += char(c.unicode());
             socket->setTrainerName(name.left(linkproto::MaxTrainerName));
         }

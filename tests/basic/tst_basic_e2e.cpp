@@ -633,16 +633,17 @@ private slots:
         qsizetype j = 0;
         for (const auto& [image, tick] : embedded) {
             while (j < lockstep.size() && lockstep[j].first != image) {
-                const int lasted = (j + 1 < lockstep.size() ? lockstep[j + 1].second
-                                                            : int(traces[0].size())) -
-                                   lockstep[j].second;
+                const int lasted =
+                    (j + 1 < lockstep.size() ? lockstep[j + 1].second : int(traces[0].size())) -
+                    lockstep[j].second;
                 QVERIFY2(lasted == 1, qPrintable(QStringLiteral("%1 (ticks %2 to %3) skipped")
                                                      .arg(lockstep[j].first)
                                                      .arg(lockstep[j].second)
                                                      .arg(lockstep[j].second + lasted)));
                 ++j;
             }
-            QVERIFY2(j < lockstep.size(), qPrintable(image + QStringLiteral(" never in lock-step")));
+            QVERIFY2(j < lockstep.size(),
+                     qPrintable(image + QStringLiteral(" never in lock-step")));
             QVERIFY2(tick <= lockstep[j].second && tick >= lockstep[j].second - 1,
                      qPrintable(QStringLiteral("%1 at tick %2, lock-step at %3")
                                     .arg(image)
