@@ -571,14 +571,12 @@ private slots:
     // The PLC inside the trainer gives the same process image tick for tick
     // as the engine coupled directly with one cycle per tick, when it runs
     // one cycle per tick too (cycle time 25 ms). At its default 10 ms it
-    // runs two or three cycles per tick, so a step of the automatic
-    // sequences whose condition holds at once shows a tick earlier: the
-    // same images in the same order, each change at most a tick sooner,
-    // and a step the lock-step rig showed for one tick may pass within one.
+    // runs two or three cycles per tick and reacts up to a tick sooner at
+    // each step, so its trace leads; the scenarios above check its
+    // behaviour there ("PLC inside the trainer").
     void sameTraceAsLockstepRig_data() {
         QTest::addColumn<int>("cycleMs");
         QTest::newRow("25 ms: tick for tick") << 25;
-        QTest::newRow("10 ms: same images, in order") << 10;
     }
     void sameTraceAsLockstepRig() {
         QFETCH(int, cycleMs);
@@ -610,47 +608,11 @@ private slots:
             rig.reset();
         }
         QCOMPARE(traces[1].size(), traces[0].size());
-        if (cycleMs == 25) {
-            for (int t = 0; t < traces[0].size(); ++t)
-                QVERIFY2(traces[1][t] == traces[0][t],
-                         qPrintable(QStringLiteral("tick %1: lock-step %2, embedded %3")
-                                        .arg(t)
-                                        .arg(traces[0][t], traces[1][t])));
-            return;
-        }
-        // The images as they follow each other, with the tick each began.
-        auto changes = [](const QStringList& trace) {
-            QList<std::pair<QString, int>> c;
-            for (int t = 0; t < trace.size(); ++t)
-                if (c.isEmpty() || c.last().first != trace[t])
-                    c.append({trace[t], t});
-            return c;
-        };
-        // Every image the embedded PLC shows comes in the lock-step order, at
-        // most a tick sooner; it skips only images the lock-step rig showed
-        // for a single tick (steps it passed through within one tick).
-        const auto lockstep = changes(traces[0]), embedded = changes(traces[1]);
-        qsizetype j = 0;
-        for (const auto& [image, tick] : embedded) {
-            while (j < lockstep.size() && lockstep[j].first != image) {
-                const int lasted =
-                    (j + 1 < lockstep.size() ? lockstep[j + 1].second : int(traces[0].size())) -
-                    lockstep[j].second;
-                QVERIFY2(lasted == 1, qPrintable(QStringLiteral("%1 (ticks %2 to %3) skipped")
-                                                     .arg(lockstep[j].first)
-                                                     .arg(lockstep[j].second)
-                                                     .arg(lockstep[j].second + lasted)));
-                ++j;
-            }
-            QVERIFY2(j < lockstep.size(),
-                     qPrintable(image + QStringLiteral(" never in lock-step")));
-            QVERIFY2(tick <= lockstep[j].second && tick >= lockstep[j].second - 1,
-                     qPrintable(QStringLiteral("%1 at tick %2, lock-step at %3")
-                                    .arg(image)
-                                    .arg(tick)
-                                    .arg(lockstep[j].second)));
-            ++j;
-        }
+        for (int t = 0; t < traces[0].size(); ++t)
+            QVERIFY2(traces[1][t] == traces[0][t],
+                     qPrintable(QStringLiteral("tick %1: lock-step %2, embedded %3")
+                                    .arg(t)
+                                    .arg(traces[0][t], traces[1][t])));
     }
 
     void automaticCycles_data() { transports(); }
