@@ -81,7 +81,7 @@ function(trenvik_add_trainer plant program)
                                       trenvik_platform Qt6::Widgets)
 
   add_executable(${program} main.cpp)
-  target_link_libraries(${program} PRIVATE ${lib} trenvik_plclink trenvik_art)
+  target_link_libraries(${program} PRIVATE ${lib} trenvik_plclink trenvik_workbench trenvik_art)
 
   configure_file(${CMAKE_CURRENT_SOURCE_DIR}/${program}.io
                  ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${program}.io COPYONLY)

@@ -2,13 +2,20 @@
 
 namespace {
 
-const QString Usage = QStringLiteral("use --link=softplc or --link=modbus[:HOST[:PORT]]");
+const QString Usage =
+    QStringLiteral("use --link=embedded, --link=softplc or --link=modbus[:HOST[:PORT]]");
 
 } // namespace
 
 std::optional<LinkChoice> parseLinkChoice(const QStringList& args, QString* error) {
     LinkChoice choice;
     const QString prefix = QStringLiteral("--link=");
+    // --with-plc starts the simulated PLC program beside the trainer: the
+    // link to it, unless a --link says otherwise.
+    for (qsizetype i = 1; i < args.size(); ++i)
+        if (args[i] == QLatin1String("--with-plc") ||
+            args[i].startsWith(QLatin1String("--with-plc=")))
+            choice.kind = LinkChoice::Kind::SoftPlc;
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& arg = args[i];
         if (arg == QLatin1String("--link")) {
@@ -19,8 +26,12 @@ std::optional<LinkChoice> parseLinkChoice(const QStringList& args, QString* erro
             continue;
         const QString value = arg.mid(prefix.size());
         choice = LinkChoice{};
-        if (value == QLatin1String("softplc"))
+        if (value == QLatin1String("embedded"))
             continue;
+        if (value == QLatin1String("softplc")) {
+            choice.kind = LinkChoice::Kind::SoftPlc;
+            continue;
+        }
         if (value != QLatin1String("modbus") && !value.startsWith(QLatin1String("modbus:"))) {
             *error = QStringLiteral("unknown link \"%1\": %2").arg(value, Usage);
             return std::nullopt;

@@ -75,6 +75,10 @@ QByteArray encode(const Message& m) {
     QByteArray p;
     switch (m.type) {
     case Type::Hello:
+        p.append(Magic, 4);
+        p.append(char(m.version));
+        p.append(m.data.left(MaxTrainerName));
+        break;
     case Type::Welcome:
         p.append(Magic, 4);
         p.append(char(m.version));
@@ -100,10 +104,11 @@ QByteArray encode(const Message& m) {
     return frame(m.type, m.id, p);
 }
 
-QByteArray hello(std::uint8_t version) {
+QByteArray hello(std::uint8_t version, const QByteArray& trainer) {
     Message m;
     m.type = Type::Hello;
     m.version = version;
+    m.data = trainer;
     return encode(m);
 }
 
@@ -202,15 +207,28 @@ QString parseBody(Side side, std::span<const std::uint8_t> body, Message& out) {
 
     switch (type) {
     case Type::Hello:
-    case Type::Welcome:
-        if (n != 5)
-            return badLength("5");
+    case Type::Welcome: {
+        // A Hello may name the trainer after the version.
+        const std::size_t most = type == Type::Hello ? 5 + MaxTrainerName : 5;
+        if (n < 5 || n > most)
+            return badLength(type == Type::Hello ? "5 to 37" : "5");
         if (std::memcmp(p, Magic, 4) != 0)
             return QStringLiteral("%1 without the TRVK mark").arg(name);
         if (QString e = needZeroId(); !e.isEmpty())
             return e;
         m.version = p[4];
+        for (std::size_t i = 5; i < n; ++i) {
+            const char c = char(p[i]);
+            const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                            (c >= '0' && c <= '9') || c == '_' || c == '-';
+            if (!ok)
+                return QStringLiteral("%1 names the trainer with byte %2 at %3")
+                    .arg(name, hex(p[i], 2))
+                    .arg(i);
+        }
+        m.data = QByteArray(reinterpret_cast<const char*>(p) + 5, qsizetype(n - 5));
         break;
+    }
     case Type::ReadOutputs:
         if (n != 2)
             return badLength("2");

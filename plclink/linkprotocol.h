@@ -22,10 +22,11 @@ namespace linkproto {
 constexpr std::uint8_t Version = 1;
 constexpr char Magic[4] = {'T', 'R', 'V', 'K'};
 constexpr int ImageSize = 16;
-constexpr int HeaderSize = 5;     // length field + type + id
-constexpr int MaxBody = 64;       // largest value of the length field
-constexpr int MaxStateText = 16;  // "STOP", "RUN", "RUNP" and room to spare
-constexpr int MaxReasonText = 48; // reason text of a refusal
+constexpr int HeaderSize = 5;      // length field + type + id
+constexpr int MaxBody = 64;        // largest value of the length field
+constexpr int MaxStateText = 16;   // "STOP", "RUN", "RUNP" and room to spare
+constexpr int MaxReasonText = 48;  // reason text of a refusal
+constexpr int MaxTrainerName = 32; // the trainer's program name in its Hello
 
 // Status codes that travel in replies. 0 is success; the PLC may answer any
 // other 32-bit code, which the trainer shows through its error table.
@@ -43,7 +44,7 @@ constexpr std::int32_t StatusListen = std::int32_t(0x80040222u);
 
 enum class Type : std::uint8_t {
     // trainer -> PLC
-    Hello = 0x01,       // payload: magic[4], u8 version
+    Hello = 0x01,       // payload: magic[4], u8 version, [trainer name, 1..32 of A-Z a-z 0-9 _ -]
     ReadOutputs = 0x02, // payload: u8 first, u8 count (count >= 1, first + count <= 16)
     WriteInputs = 0x03, // payload: u8 first, data[n] (n >= 1, first + n <= 16)
     // PLC -> trainer
@@ -65,7 +66,7 @@ struct Message {
     std::uint8_t first = 0;   // ReadOutputs, WriteInputs
     std::uint8_t count = 0;   // ReadOutputs
     std::int32_t status = 0;  // Refused, Status, Outputs
-    QByteArray data;          // WriteInputs, Outputs: bytes; State, Refused: text
+    QByteArray data;          // WriteInputs, Outputs: bytes; State, Refused: text; Hello: name
 
     bool operator==(const Message&) const = default;
 };
@@ -85,7 +86,9 @@ QString defaultSocketPath(QString* error = nullptr);
 
 // Encoders: each returns one complete frame.
 QByteArray encode(const Message& m);
-QByteArray hello(std::uint8_t version = Version);
+// `trainer`: the trainer's program name (e.g. trenvik_app1), so the PLC can
+// find its I/O list; empty for the plain Hello of earlier trainers.
+QByteArray hello(std::uint8_t version = Version, const QByteArray& trainer = {});
 QByteArray welcome(std::uint8_t version = Version);
 QByteArray refused(std::int32_t status, const QByteArray& reason);
 QByteArray readOutputs(std::uint16_t id, std::uint8_t first, std::uint8_t count);

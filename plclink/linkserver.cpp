@@ -260,6 +260,7 @@ bool LinkServer::handle(const Message& m) {
             return false;
         }
         greeted_ = true;
+        trainerName_ = QString::fromLatin1(m.data);
         helloTimer_->stop();
         if (!sendToTrainer(welcome()))
             return false;
@@ -307,6 +308,7 @@ bool LinkServer::sendToTrainer(const QByteArray& frame) {
 void LinkServer::dropTrainer(const QString& reason) {
     if (trainerFd_ < 0)
         return;
+    trainerName_.clear();
     if (trainerNotifier_) {
         trainerNotifier_->setEnabled(false);
         trainerNotifier_->deleteLater();

@@ -66,6 +66,8 @@ public:
     QString socketPath() const { return path_; }
     QString errorString() const { return error_; }
 
+    // The program name the trainer gave in its Hello (empty if none).
+    QString trainerName() const { return trainerName_; }
     // A trainer has said hello and is being served.
     bool hasTrainer() const { return trainerFd_ >= 0 && greeted_; }
     // A client holds the trainer's place (greeted or not yet).
@@ -105,6 +107,7 @@ private:
     QSocketNotifier* listenNotifier_ = nullptr;
     int trainerFd_ = -1;
     bool greeted_ = false;
+    QString trainerName_;
     QSocketNotifier* trainerNotifier_ = nullptr;
     linkproto::Decoder decoder_{linkproto::Side::FromTrainer};
     std::function<qint64()> clock_;

@@ -63,6 +63,19 @@ std::uint16_t SocketS7Engine::nextId() {
 std::int32_t SocketS7Engine::connect() {
     if (fd_ >= 0)
         return StatusOk;
+    if (trainerName_.isEmpty())
+        return connectWith(hello());
+    // A PLC of an earlier version knows only the plain Hello and hangs up
+    // on one naming the trainer: then greet it the old way.
+    const std::int32_t r = connectWith(hello(Version, trainerName_));
+    if (r != StatusFail || !helloRejected_)
+        return r;
+    return connectWith(hello());
+}
+
+std::int32_t SocketS7Engine::connectWith(const QByteArray& helloFrame) {
+    helloRejected_ = false;
+    peerClosed_ = false;
     QString path = path_;
     if (path.isEmpty()) {
         QString why;
@@ -100,11 +113,13 @@ std::int32_t SocketS7Engine::connect() {
     Message m;
     // A PLC that refuses may hang up before our Hello is out; its Refused
     // is still there to read.
-    const bool sent = sendAll(hello(), deadline);
+    const bool sent = sendAll(helloFrame, deadline);
     const QString sendError = lastError_;
     if (!receive(m, deadline) || (!sent && m.type != Type::Refused)) {
         if (!sent)
             lastError_ = sendError;
+        // Our Hello went out and the PLC answered nothing before it hung up.
+        helloRejected_ = sent && peerClosed_;
         closeSocket();
         return StatusFail;
     }
@@ -195,11 +210,13 @@ bool SocketS7Engine::receive(Message& out, Clock::time_point deadline) {
         }
         if (n == 0) {
             lastError_ = QStringLiteral("the PLC closed the link");
+            peerClosed_ = true;
             return false;
         }
         if (errno == EINTR)
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            peerClosed_ = errno == ECONNRESET;
             lastError_ = sysError("receiving from the PLC");
             return false;
         }

@@ -101,6 +101,9 @@ public:
     std::int32_t writeInputBlock(int first, std::span<const std::uint8_t> data) override;
     void setCallTimeout(std::chrono::milliseconds t) override { timeout_ = t; }
     QString lastError() const override { return lastError_; }
+    // The trainer's program name, told in the Hello (linkproto::hello) so
+    // the PLC can take the trainer's I/O list; empty: the plain Hello.
+    void setTrainerName(const QByteArray& name) { trainerName_ = name; }
 
     // Reads what the PLC sent while no call was waiting (state notices, or
     // the end of the connection). Runs from the socket notifier; callable
@@ -109,6 +112,7 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+    std::int32_t connectWith(const QByteArray& helloFrame);
     std::int32_t call(const QByteArray& request, std::uint16_t id, linkproto::Type replyType,
                       linkproto::Message& reply);
     bool sendAll(const QByteArray& bytes, Clock::time_point deadline);
@@ -119,6 +123,9 @@ private:
     std::uint16_t nextId();
 
     QString path_;
+    QByteArray trainerName_;
+    bool helloRejected_ = false;
+    bool peerClosed_ = false; // the last receive met the end of the stream
     int fd_ = -1;
     QSocketNotifier* notifier_ = nullptr;
     linkproto::Decoder decoder_{linkproto::Side::FromPlc};

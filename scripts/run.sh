@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine, builds, starts the simulated PLC with the
-# sample program in RUN and then the trainer. Close the trainer to end both.
+# Sets up a fresh Debian 12 machine, builds and starts the trainer, which runs
+# the simulated PLC inside itself with its sample program in RUN.
 #   scripts/run.sh [app1|app2]      (default app1, the basic trainer)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,12 +10,8 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD" -j"$(nproc)"
 app=${1:-app1}
 case "$app" in
-  app1) sample=examples/basic_trainer.awl; plcopts=--clock-memory=100 ;;
-  app2) sample=examples/spraying_line.awl; plcopts= ;;
+  app1|app2) ;;
   *) echo "usage: $0 [app1|app2]" >&2; exit 2 ;;
 esac
-[ -f "$sample" ] || { sample=examples/blink_echo.awl; plcopts=; }
-"$BUILD/bin/trenvik_softplc" --run $plcopts "$sample" &
-plc=$!
-trap 'kill $plc 2>/dev/null || true' EXIT
-cd "$BUILD/bin" && "./trenvik_$app"
+# The trainer runs the simulated PLC inside itself with its sample program.
+cd "$BUILD/bin" && exec "./trenvik_$app"

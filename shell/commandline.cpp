@@ -34,8 +34,9 @@ QString trainerHelp(const QString& program) {
                "  --help                           show this help and exit\n"
                "  --with-plc[=PROGRAM]             start the simulated PLC with PROGRAM (default: "
                "the sample) in RUN beside the trainer\n"
-               "  --link=softplc|modbus[:HOST[:PORT]]  the PLC behind the link: the simulated "
-               "PLC (default), or serve Modbus TCP masters from the start\n"
+               "  --link=embedded|softplc|modbus[:HOST[:PORT]]  the PLC behind the link: the "
+               "simulated PLC inside the trainer (default), the simulated PLC program, or serve "
+               "Modbus TCP masters from the start\n"
                "  --trace=FILE.vcd                 record the inputs and outputs from program "
                "start to exit as a VCD file\n"
                "  --faults=FILE                    arm the instructor faults of FILE at start\n"
@@ -75,8 +76,8 @@ std::optional<int> checkTrainerArguments(const QStringList& arguments, const QSt
             }
         }
         if (a == QStringLiteral("--link"))
-            return refuse(QStringLiteral("option '--link' needs a value: --link=softplc or "
-                                         "--link=modbus[:HOST[:PORT]]"));
+            return refuse(QStringLiteral("option '--link' needs a value: --link=embedded, "
+                                         "--link=softplc or --link=modbus[:HOST[:PORT]]"));
         if (!known)
             return refuse(a.startsWith(QLatin1Char('-'))
                               ? QStringLiteral("unknown option %1").arg(quoted(a))

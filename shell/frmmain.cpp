@@ -38,6 +38,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     platform::setBackground(this, platform::clBtnFace);
 
     ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
     ToolBar1->setIconSize(QSize(16, 16));
@@ -199,6 +200,8 @@ bool TfrmMain::FindSimulatedPlc(const QString& programDir, QString* whereLooked)
 
 void TfrmMain::FormCreate() {
     global::ProgramBaseName = BaseNameOf(QCoreApplication::applicationFilePath());
+    if (!ExternalPlc)
+        return;
     // The link needs the simulated PLC program; nothing is registered or run
     // here, the user is only told when it cannot be found.
     QString where;
@@ -271,7 +274,11 @@ void TfrmMain::ArrangeWindows() {
             sub->hide();
         }
     }
-    setOuterSize(800, y < 60 ? 70 : y + 60);
+    const QSize stack(800, y < 60 ? 70 : y + 60);
+    const QSize extra = PaneExtent ? PaneExtent(stack) : QSize(0, 0);
+    setOuterSize(stack.width() + extra.width(), stack.height() + extra.height());
+    if (OnArranged)
+        OnArranged();
 }
 
 void TfrmMain::panelStateChanged(QMdiSubWindow* sub, Qt::WindowStates newState) {
@@ -346,8 +353,16 @@ void TfrmMain::ScanCycle() {
             ShownOutputs.fill(255);
         }
         if (Connected) {
-            const int next = ProgressBar1->value() + 10;
-            ProgressBar1->setValue(next > ProgressBar1->maximum() ? 0 : next);
+            // With HeartbeatOnActivity the bar holds still while the process
+            // image stays as it was, so a plant at rest repaints nothing.
+            const bool active =
+                !HeartbeatOnActivity || InputImage != m_beatInputs || OutputImage != m_beatOutputs;
+            m_beatInputs = InputImage;
+            m_beatOutputs = OutputImage;
+            if (active) {
+                const int next = ProgressBar1->value() + 10;
+                ProgressBar1->setValue(next > ProgressBar1->maximum() ? 0 : next);
+            }
         } else {
             ProgressBar1->setValue(0);
         }

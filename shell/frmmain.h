@@ -3,11 +3,13 @@
 // the field, switchboard and PLC panels stacked one below the other, and the
 // 25 ms timer whose tick (ScanCycle) drives the whole simulation.
 
+#include "global.h"
 #include "panels.h"
 
 #include <QHash>
 #include <QMainWindow>
 #include <QTimer>
+#include <functional>
 
 class QDialog;
 class QMdiArea;
@@ -77,6 +79,20 @@ public:
     void ScanCycle();
     void Timer1Timer() { ScanCycle(); }
 
+    // The PLC is a program of its own (the local link, Modbus): the frame
+    // looks for the simulated PLC program and tells the user to start it.
+    // False when the PLC runs inside the trainer.
+    bool ExternalPlc = true;
+    // The heartbeat moves only on ticks whose process image differs from
+    // the last one (the PLC inside the trainer, whose link cannot stall);
+    // otherwise on every tick while the link is open.
+    bool HeartbeatOnActivity = false;
+    // What the panes docked beside or below the panels add to the frame's
+    // size, given the panels' (workbench/); unset, nothing.
+    std::function<QSize(QSize panels)> PaneExtent;
+    // Called after ArrangeWindows has sized the frame.
+    std::function<void()> OnArranged;
+
     // Replaces the splash shown at the first activation (tests show none).
     void SetSplashFactory(std::function<void(QWidget* owner)> showSplash) {
         m_showSplash = std::move(showSplash);
@@ -128,6 +144,7 @@ private:
     QMdiSubWindow* m_subPlc = nullptr;
     QHash<QMdiSubWindow*, QSize> m_clientSize;
     bool m_inTick = false;
+    global::ProcessImage m_beatInputs{}, m_beatOutputs{};
     bool m_inFirstActivation = false;
     LinkTexts m_linkTexts;
     int m_skippedTicks = 0;

@@ -13,6 +13,7 @@
 #include "msgbox.h"
 #include "swboard.h"
 #include "trainer.h"
+#include "workbench.h"
 
 #include <QApplication>
 #include <QHash>
@@ -30,7 +31,11 @@ int main(int argc, char** argv) {
     platform::RecordingMessageBoxes boxes;
 
     // As plants/basic/main.cpp builds the trainer.
-    Trainer trainer(QStringLiteral("TRENVIK"));
+    // The PLC inside the trainer with --link=embedded (the default); the
+    // simulated PLC program with --link=softplc.
+    workbench::Workbench bench(trenvik::PlcDefaults{QStringLiteral("basic_trainer.awl"),
+                                                    {QStringLiteral("--clock-memory=100")}});
+    Trainer trainer(QStringLiteral("TRENVIK"), &bench);
     auto* switchboard = new TfrmSwitchboard();
     auto* field = new TfrmField();
     trainer.CreateAbout(QStringLiteral("APP1: Basic Trainer Application"));

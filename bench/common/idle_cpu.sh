@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# CPU time of a trainer and the simulated PLC running its sample program,
+# CPU time of a trainer and the simulated PLC program running its sample program,
 # connected to each other, in one or more states of the plant. The trainer is
 # an idle program (idle_<plant>_trainer) that builds the trainer's windows as
 # the real program does and connects and drives them by itself; it prints
@@ -36,7 +36,7 @@ measure() {
     "$build/bin/trenvik_softplc" --run ${PLC_OPTIONS:-} "$root/examples/$program" 2>"$work/plc-$mode.err" &
     plc=$!
     for _ in $(seq 50); do [ -S "$TRENVIK_PLC_SOCKET" ] && break; sleep 0.1; done
-    "$build/bin/$idle" "$mode" >"$work/$mode.out" 2>"$work/$mode.err" &
+    "$build/bin/$idle" "$mode" --link=softplc >"$work/$mode.out" 2>"$work/$mode.err" &
     trainer=$!
     for _ in $(seq 300); do
         grep -q '^ready' "$work/$mode.out" && break

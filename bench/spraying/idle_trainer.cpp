@@ -18,6 +18,7 @@
 #include "msgbox.h"
 #include "swboard.h"
 #include "trainer.h"
+#include "workbench.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -63,7 +64,10 @@ int main(int argc, char** argv) {
     platform::RecordingMessageBoxes boxes;
 
     // As plants/spraying/main.cpp builds the trainer.
-    Trainer trainer(QStringLiteral("Trenvik Application 2"));
+    // The PLC inside the trainer with --link=embedded (the default); the
+    // simulated PLC program with --link=softplc.
+    workbench::Workbench bench(trenvik::PlcDefaults{QStringLiteral("spraying_line.awl"), {}});
+    Trainer trainer(QStringLiteral("Trenvik Application 2"), &bench);
     auto* switchboard = new TfrmSwitchboard();
     auto* field = new TfrmField();
     trainer.CreateAbout(QStringLiteral("APP2: mixing and spraying"));

@@ -7,6 +7,7 @@
 #include "plclauncher.h"
 #include "swboard.h"
 #include "trainer.h"
+#include "workbench.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -24,11 +25,13 @@ int main(int argc, char** argv) {
         return *exitStatus;
     // --with-plc starts the simulated PLC with the sample program beside the
     // trainer (docs/installing.md); the trainer closes it on the way out.
-    trenvik::PlcLauncher plc(
-        app.arguments(),
-        {QStringLiteral("basic_trainer.awl"), {QStringLiteral("--clock-memory=100")}},
-        linkproto::defaultSocketPath());
-    Trainer trainer(QStringLiteral("TRENVIK"));
+    const trenvik::PlcDefaults sample{QStringLiteral("basic_trainer.awl"),
+                                      {QStringLiteral("--clock-memory=100")}};
+    trenvik::PlcLauncher plc(app.arguments(), sample, linkproto::defaultSocketPath());
+    // The simulated PLC inside the trainer (--link=embedded, the default),
+    // with the sample program at the first start.
+    workbench::Workbench bench(sample);
+    Trainer trainer(QStringLiteral("TRENVIK"), &bench);
     auto* switchboard = new TfrmSwitchboard();
     auto* field = new TfrmField();
     trainer.CreateAbout(QStringLiteral("APP1: Basic Trainer Application"));

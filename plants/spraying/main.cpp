@@ -7,6 +7,7 @@
 #include "plclauncher.h"
 #include "swboard.h"
 #include "trainer.h"
+#include "workbench.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -24,9 +25,12 @@ int main(int argc, char** argv) {
         return *exitStatus;
     // --with-plc starts the simulated PLC with the sample program beside the
     // trainer (docs/installing.md); the trainer closes it on the way out.
-    trenvik::PlcLauncher plc(app.arguments(), {QStringLiteral("spraying_line.awl"), {}},
-                             linkproto::defaultSocketPath());
-    Trainer trainer(QStringLiteral("Trenvik Application 2"));
+    const trenvik::PlcDefaults sample{QStringLiteral("spraying_line.awl"), {}};
+    trenvik::PlcLauncher plc(app.arguments(), sample, linkproto::defaultSocketPath());
+    // The simulated PLC inside the trainer (--link=embedded, the default),
+    // with the sample program at the first start.
+    workbench::Workbench bench(sample);
+    Trainer trainer(QStringLiteral("Trenvik Application 2"), &bench);
     auto* switchboard = new TfrmSwitchboard();
     auto* field = new TfrmField();
     trainer.CreateAbout(QStringLiteral("APP2: mixing and spraying"));

@@ -6,6 +6,7 @@
 
 #include "program/program.h"
 
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -30,5 +31,16 @@ inline constexpr QSize TrainerFrameSize{800, 740};
 // frame, else left, below, above; where none has room, the top left corner,
 // where the frame covers the least of the window's right edge.
 QPoint panelPlacement(const QRect& screen, QSize panel, QSize trainer = TrainerFrameSize);
+
+// Where a window of outer size `window` goes on the available area
+// `screen`: beside (right, left, below, above) the first of `taken` (the
+// trainer's frame, the windows already open) where it fits without covering
+// any of them; where none fits, the screen corner or side position covering
+// the least of them. Always inside the screen: a window larger than the
+// screen gets the screen's size.
+QRect windowPlacement(const QRect& screen, QSize window, const QList<QRect>& taken);
+
+// The area a trainer frame started centred on the screen takes.
+QRect trainerFrameOn(const QRect& screen, QSize trainer = TrainerFrameSize);
 
 } // namespace softplc

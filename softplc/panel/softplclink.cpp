@@ -1,5 +1,8 @@
 #include "softplclink.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "linkserver.h"
 
 #include <QCoreApplication>
@@ -67,7 +70,12 @@ bool SoftPlcLink::listen(const QString& path) {
         port_->state = linkStateText(plc_.mode());
         server_ = new LinkServer(*port_);
         connect(server_, &LinkServer::trainerConnected, server_, [this] {
-            plc_.addEntry(PanelEntry::Link, QStringLiteral("trainer connected"));
+            const QString name = server_->trainerName();
+            plc_.addEntry(PanelEntry::Link,
+                          name.isEmpty() ? QStringLiteral("trainer connected")
+                                         : QStringLiteral("trainer connected: %1").arg(name));
+            if (!name.isEmpty())
+                emit trainerNamed(name);
             emit trainerChanged(true);
         });
         connect(server_, &LinkServer::trainerDropped, server_, [this](const QString& why) {
@@ -132,6 +140,17 @@ void SoftPlcLink::close() {
 
 bool SoftPlcLink::isListening() const {
     return listening_;
+}
+
+QString trainerIoList(const QString& trainerName, const QStringList& folders) {
+    if (trainerName.isEmpty())
+        return {};
+    for (const QString& dir : folders) {
+        const QFileInfo f(QDir(dir).filePath(trainerName + QStringLiteral(".io")));
+        if (f.isFile())
+            return f.absoluteFilePath();
+    }
+    return {};
 }
 
 bool SoftPlcLink::hasTrainer() const {

@@ -22,6 +22,10 @@ class LinkServer;
 
 namespace softplc {
 
+// The installed I/O list of the trainer with this program name
+// (name + ".io") in the first of `folders` that has it; empty if none.
+QString trainerIoList(const QString& trainerName, const QStringList& folders);
+
 class SoftPlcLink : public QObject {
     Q_OBJECT
 
@@ -44,6 +48,9 @@ public:
 signals:
     // Emitted on the link thread; connect with a queued connection.
     void trainerChanged(bool connected);
+    // A trainer connected that named itself (its program name, e.g.
+    // trenvik_app1); emitted on the link thread before trainerChanged.
+    void trainerNamed(const QString& name);
 
 private:
     class Port;

@@ -135,6 +135,10 @@ public:
     // for a byte outside the markers.
     bool setClockMemoryByte(int n);
 
+    // Joins a symbol table to the --symbols files, for the loads from now
+    // on and the windows' symbol columns (window thread).
+    void addSymbolFile(const std::string& path) { opt_.symbolFiles.push_back(path); }
+
     // The force jobs (force.h), from the next cycle on; an empty set takes
     // every force back. They survive STOP, restarts, reloads and MRES.
     void setForces(const Forces& f);

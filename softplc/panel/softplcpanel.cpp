@@ -369,7 +369,6 @@ TfrmSoftPlc::TfrmSoftPlc(SoftPlc& plc, QWidget* parent) : QWidget(parent), plc_(
     tmrRefresh = new QTimer(this);
     tmrRefresh->setInterval(250);
     connect(tmrRefresh, &QTimer::timeout, this, &TfrmSoftPlc::refresh);
-    tmrRefresh->start();
     setLink(nullptr);
     refresh();
 }
@@ -382,12 +381,37 @@ TfrmSoftPlc::~TfrmSoftPlc() {
 }
 
 void TfrmSoftPlc::StatusClick() {
-    if (!frmStatus_)
+    if (OpenStatus) {
+        OpenStatus();
+        return;
+    }
+    if (!frmStatus_) {
         frmStatus_ = new TfrmProgramStatus(plc_);
+        placeBeside(frmStatus_);
+    }
     frmStatus_->show();
     frmStatus_->raise();
     frmStatus_->activateWindow();
     frmStatus_->refreshStatus();
+}
+
+void TfrmSoftPlc::placeBeside(QWidget* w) const {
+    // Neither over the trainer (centred on the screen) nor over this panel
+    // or the other window, and never past the screen's edges.
+    const QScreen* s = screen();
+    if (!s)
+        return;
+    const QRect area = s->availableGeometry();
+    QList<QRect> taken{trainerFrameOn(area), frameGeometry()};
+    for (const QWidget* other :
+         {static_cast<const QWidget*>(varTable_), static_cast<const QWidget*>(frmStatus_)})
+        if (other && other != w && other->isVisible())
+            taken.append(other->frameGeometry());
+    // The decoration the window manager adds, as this panel has it.
+    const QSize decoration = (frameGeometry().size() - size()).expandedTo(QSize(2, 30));
+    const QRect r = windowPlacement(area, w->size() + decoration, taken);
+    w->resize(r.size() - decoration);
+    w->move(r.topLeft());
 }
 
 void TfrmSoftPlc::closeEvent(QCloseEvent* e) {
@@ -402,6 +426,35 @@ void TfrmSoftPlc::closeEvent(QCloseEvent* e) {
     }
     storePanelPosition(pos());
     QWidget::closeEvent(e);
+    if (!e->isAccepted())
+        return;
+    // The panel's windows go with it.
+    if (varTable_)
+        varTable_->close();
+    if (frmStatus_)
+        frmStatus_->close();
+    emit closed();
+}
+
+void TfrmSoftPlc::showEvent(QShowEvent* e) {
+    tmrRefresh->start();
+    refresh();
+    QWidget::showEvent(e);
+}
+
+void TfrmSoftPlc::hideEvent(QHideEvent* e) {
+    tmrRefresh->stop();
+    QWidget::hideEvent(e);
+}
+
+void TfrmSoftPlc::ShowLinkText(const QString& text) {
+    if (link_)
+        disconnect(link_, nullptr, this, nullptr);
+    link_ = nullptr;
+    linkText_ = text;
+    labLink->setToolTip(linkText_);
+    labLink->setText(
+        labLink->fontMetrics().elidedText(linkText_, Qt::ElideMiddle, labLink->width()));
 }
 
 void TfrmSoftPlc::setLink(SoftPlcLink* link, const QString& statusWhenDown) {
@@ -443,13 +496,13 @@ void TfrmSoftPlc::TurnSwitch(KeySwitch to) {
 }
 
 void TfrmSoftPlc::VarTableClick() {
+    if (OpenVarTable) {
+        OpenVarTable();
+        return;
+    }
     if (!varTable_) {
         varTable_ = new TfrmVarTable(plc_, this);
-        // Below the panel when there is room, else where the system puts it.
-        const QPoint below = frameGeometry().bottomLeft() + QPoint(0, 8);
-        if (const QScreen* s = screen();
-            s && s->availableGeometry().contains(QRect(below, varTable_->frameSize())))
-            varTable_->move(below);
+        placeBeside(varTable_);
     }
     varTable_->show();
     varTable_->raise();

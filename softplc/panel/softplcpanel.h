@@ -73,6 +73,8 @@ public:
 
     // Tells the window about the link it shows (may be null: no link).
     void setLink(SoftPlcLink* link, const QString& statusWhenDown = {});
+    // Shows this text as the link's line instead (a PLC inside a trainer).
+    void ShowLinkText(const QString& text);
 
     // The operator's actions. Opening and reloading read and parse the
     // file on a worker thread (Loader()); the window stays responsive and
@@ -103,10 +105,19 @@ public:
     // The sources of a program: one or several files, or a folder (the
     // window's dialog; used when ChooseFile is not set).
     std::function<QStringList()> ChooseFiles;
+    // Where the variable table and the program status open; unset, each in
+    // a window of its own (made at the first click).
+    std::function<void()> OpenVarTable;
+    std::function<void()> OpenStatus;
 
     // Reads the PLC's snapshot and entries and updates what changed.
     void refresh();
 
+signals:
+    // The window was closed (the program ends with it).
+    void closed();
+
+public:
     // Observation points (tests, screenshots).
     TModeSwitch* ModeSwitch() const { return selMode; }
     QPushButton* OpenButton() const { return btnOpen; }
@@ -132,9 +143,14 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    // The refresh timer runs only while the window is shown.
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     void setTrainer(bool connected);
+    // Moves (and if need be shrinks) a window of the panel's to free room.
+    void placeBeside(QWidget* w) const;
     void drawImages(QPainter& p) const;
 
     SoftPlc& plc_;

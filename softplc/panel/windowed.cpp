@@ -1,5 +1,6 @@
 #include "windowed.h"
 
+#include "datafolders.h"
 #include "msgbox.h"
 #include "panelsettings.h"
 #include "softplclink.h"
@@ -9,6 +10,7 @@
 #include "widgets.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -86,7 +88,32 @@ int runWindowed(const HeadlessOptions& o, int& argc, char** argv) {
     TfrmSoftPlc window(plc);
     window.setLink(&link, linked ? QString() : link.errorString());
     placeWindow(window);
+    // Closing the panel ends the program with every window it opened (the
+    // program status, the variable table), and the link with it: the
+    // trainer then sees the link lost.
+    QObject::connect(&window, &TfrmSoftPlc::closed, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     window.show();
+
+    // A program without a symbol table of its own takes the I/O list of the
+    // trainer it serves (installed beside the trainers), as the trainer
+    // names itself on connecting; a loaded program is read again with it
+    // unless the CPU is in RUN (then at the next load).
+    QObject::connect(
+        &link, &SoftPlcLink::trainerNamed, &window,
+        [&plc, &window](const QString& name) {
+            if (!plc.options().symbolFiles.empty())
+                return;
+            const QString io = trainerIoList(name, trenvik::dataFolders());
+            if (io.isEmpty())
+                return;
+            plc.addSymbolFile(QFile::encodeName(io).toStdString());
+            plc.addEntry(PanelEntry::Info,
+                         QStringLiteral("symbols: the I/O list of %1 (%2)").arg(name, io));
+            if (plc.mode() != Mode::Run && !plc.chosenFile().isEmpty())
+                window.ReloadClick();
+        },
+        Qt::QueuedConnection);
 
     // The key is turned once the program given is loaded (or refused), as
     // a user would: the window is up and responsive meanwhile.

@@ -9,6 +9,7 @@
 
 #include "cabinet.h"
 #include "dsprite.h"
+#include "embeddedplc.h"
 #include "field.h"
 #include "frmmain.h"
 #include "global.h"
@@ -66,6 +67,19 @@ public:
         tick();
     }
     static bool out(int byteNo, int bitNo) { return global::OutputBit(byteNo, bitNo); }
+
+    // The process image after each tick ("EB 0..7 / AB 8..15" in hex),
+    // when set.
+    QStringList* traceLog = nullptr;
+    void logTick() {
+        if (!traceLog)
+            return;
+        QString line;
+        for (int n = 0; n < global::ImageSize; ++n)
+            line += QStringLiteral("%1").arg(n < 8 ? global::InputImage[n] : global::OutputImage[n],
+                                             2, 16, QLatin1Char('0'));
+        *traceLog << line;
+    }
 
     // Loads the sample, puts the PLC in RUN and connects; false with why.
     virtual bool start(QString* why) = 0;
@@ -149,6 +163,7 @@ public:
     }
     TfrmPLC* panel() const { return m_panel; }
     trace::TraceTools* tools() const { return m_tools.get(); }
+    TfrmPLCSIMlink* linkWindow() const { return m_link.get(); }
 
 private:
     std::int64_t m_nowMs = 0;
@@ -176,6 +191,7 @@ public:
     void tick() override {
         plc.exchange();
         plantTick(*field, sb, *anim);
+        logTick();
     }
 
 private:
@@ -255,6 +271,44 @@ private:
     softplc::SoftPlcLink m_link;
 };
 
+// The simulated PLC inside the trainer: the link window's engine runs the
+// PLC's cycles for each tick (10 ms cycle time, 25 ms of PLC time per tick)
+// at the tick's output read.
+class EmbeddedRig : public TrainerWindowsRig {
+public:
+    explicit EmbeddedRig(int cycleMs = 10) : m_plc(options(cycleMs)) {}
+    static softplc::SoftPlc::Options options(int cycleMs) {
+        softplc::SoftPlc::Options o = softPlcOptions();
+        o.minCycleUs = cycleMs * 1000;
+        return o;
+    }
+    ~EmbeddedRig() override {
+        // The engine goes before the PLC it drives.
+        linkWindow()->CloseLink();
+        linkWindow()->S7ProSim1->setEngine(std::make_unique<ScriptedS7Engine>());
+    }
+    bool start(QString* why) override {
+        if (!m_plc.plc().loadFile(programPath())) {
+            *why = m_plc.plc().entries().value(0).text;
+            return false;
+        }
+        m_plc.plc().setSwitch(softplc::KeySwitch::Run);
+        linkWindow()->S7ProSim1->setEngine(std::make_unique<workbench::EmbeddedS7Engine>(m_plc));
+        *why = QStringLiteral("no link");
+        return connect();
+    }
+    bool plcRunning() const override {
+        return const_cast<workbench::EmbeddedPlc&>(m_plc).plc().mode() == softplc::Mode::Run;
+    }
+    void tick() override {
+        scan();
+        logTick();
+    }
+
+private:
+    workbench::EmbeddedPlc m_plc;
+};
+
 // The switches of byte 6 and 7 that came on since the last call, by name.
 class SwitchEdges {
 public:
@@ -292,6 +346,8 @@ class TestBasicEndToEnd : public QObject {
             rig = std::make_unique<SocketRig>(path);
         else if (transport == u"softplc")
             rig = std::make_unique<SoftPlcRig>(path);
+        else if (transport == u"embedded")
+            rig = std::make_unique<EmbeddedRig>();
         else if (transport == u"structured")
             rig = std::make_unique<SoftPlcRig>(path, structuredProgramPath(), structuredOptions());
         else
@@ -310,6 +366,7 @@ class TestBasicEndToEnd : public QObject {
         QTest::newRow("engine coupled directly") << "engine";
         QTest::newRow("over the link socket") << "socket";
         QTest::newRow("simulated PLC's link and CPU") << "softplc";
+        QTest::newRow("PLC inside the trainer") << "embedded";
         // The same behaviour from the program built of FCs, an FB with its
         // instance DBs and OB 100, with its symbol tables.
         QTest::newRow("structured program, simulated PLC") << "structured";
@@ -509,6 +566,53 @@ private slots:
         QVERIFY(!b.value(extended, last)); // what the PLC received
         QVERIFY(b.changes(extended, b.firstTick(), b.endTick()).empty());
         QVERIFY(boxes->shown.isEmpty());
+    }
+
+    // The PLC inside the trainer gives the same process image tick for tick
+    // as the engine coupled directly with one cycle per tick, when it runs
+    // one cycle per tick too (cycle time 25 ms). At its default 10 ms it
+    // runs two or three cycles per tick and reacts up to a tick sooner at
+    // each step, so its trace leads; the scenarios above check its
+    // behaviour there ("PLC inside the trainer").
+    void sameTraceAsLockstepRig_data() {
+        QTest::addColumn<int>("cycleMs");
+        QTest::newRow("25 ms: tick for tick") << 25;
+    }
+    void sameTraceAsLockstepRig() {
+        QFETCH(int, cycleMs);
+        QStringList traces[2];
+        for (int i = 0; i < 2; ++i) {
+            global::Reset();
+            if (i == 0)
+                rig = std::make_unique<EngineRig>();
+            else
+                rig = std::make_unique<EmbeddedRig>(cycleMs); // after the engine rig's reset
+            QString why;
+            QVERIFY2(rig->start(&why), qPrintable(why));
+            Rig& r = *rig;
+            r.traceLog = &traces[i];
+            r.ticks(4);
+            mouse(r.sb->btnPowerOn, QEvent::MouseButtonPress);
+            mouse(r.sb->btnPowerOn, QEvent::MouseButtonRelease);
+            r.clickSelector(r.sb->selE1_0);
+            r.push(r.sb->btnE1_2);
+            r.push(r.sb->btnE1_3);
+            r.ticks(150);
+            r.clickSelector(r.sb->selE1_1);
+            r.push(r.sb->btnE1_3);
+            r.ticks(300);
+            r.push(r.sb->btnE2_2);  // M1 on
+            r.cab->chkRT1->click(); // its overload: the alarm blinks
+            r.ticks(80);
+            r.traceLog = nullptr;
+            rig.reset();
+        }
+        QCOMPARE(traces[1].size(), traces[0].size());
+        for (int t = 0; t < traces[0].size(); ++t)
+            QVERIFY2(traces[1][t] == traces[0][t],
+                     qPrintable(QStringLiteral("tick %1: lock-step %2, embedded %3")
+                                    .arg(t)
+                                    .arg(traces[0][t], traces[1][t])));
     }
 
     void automaticCycles_data() { transports(); }

@@ -33,6 +33,7 @@ private slots:
         const auto T = Side::FromTrainer;
         const auto P = Side::FromPlc;
         QTest::newRow("hello") << T << hello();
+        QTest::newRow("hello naming the trainer") << T << hello(Version, "trenvik_app1");
         QTest::newRow("read all") << T << readOutputs(7, 0, 16);
         QTest::newRow("read last byte") << T << readOutputs(65535, 15, 1);
         QTest::newRow("write image") << T << writeInputs(1, 0, Image);
@@ -111,7 +112,13 @@ private slots:
         QTest::newRow("hello without mark")
             << T << bytes({8, 0, 1, 0, 0, 'T', 'R', 'V', 'X', 1}) << "Hello without the TRVK mark";
         QTest::newRow("hello short") << T << bytes({7, 0, 1, 0, 0, 'T', 'R', 'V', 'K'})
-                                     << "Hello payload of 4 bytes, expected 5";
+                                     << "Hello payload of 4 bytes, expected 5 to 37";
+        QTest::newRow("hello naming with a space")
+            << T << bytes({9, 0, 1, 0, 0, 'T', 'R', 'V', 'K', 1, ' '})
+            << "Hello names the trainer with byte 0x20 at 5";
+        QTest::newRow("welcome with a name")
+            << P << bytes({9, 0, 0x81, 0, 0, 'T', 'R', 'V', 'K', 1, 'x'})
+            << "Welcome payload of 6 bytes, expected 5";
         QTest::newRow("hello with id") << T << bytes({8, 0, 1, 1, 0, 'T', 'R', 'V', 'K', 1})
                                        << "Hello carries id 1, expected 0";
         QTest::newRow("read past 15") << T << readOutputs(1, 8, 9)

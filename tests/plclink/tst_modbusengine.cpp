@@ -244,7 +244,11 @@ private slots:
             a.prepend(QStringLiteral("trenvik_app1"));
             QTest::newRow(name) << a << QString::fromUtf8(e);
         };
-        row("none", {}, "softplc 127.0.0.1 5020 0");
+        row("none", {}, "embedded 127.0.0.1 5020 0");
+        row("embedded", {"--link=softplc", "--link=embedded"}, "embedded 127.0.0.1 5020 0");
+        row("with the PLC program", {"--with-plc"}, "softplc 127.0.0.1 5020 0");
+        row("with the PLC program, embedded asked for", {"--with-plc=x.awl", "--link=embedded"},
+            "embedded 127.0.0.1 5020 0");
         row("softplc", {"--link=softplc"}, "softplc 127.0.0.1 5020 0");
         row("modbus", {"--link=modbus"}, "modbus 127.0.0.1 5020 0");
         row("host", {"--link=modbus:0.0.0.0"}, "modbus 0.0.0.0 5020 1");
@@ -253,34 +257,38 @@ private slots:
         row("last wins, others ignored", {"--trace", "--link=modbus", "x", "--link=softplc"},
             "softplc 127.0.0.1 5020 0");
         row("unknown", {"--link=profinet"},
-            "unknown link \"profinet\": use --link=softplc or --link=modbus[:HOST[:PORT]]");
+            "unknown link \"profinet\": use --link=embedded, --link=softplc or "
+            "--link=modbus[:HOST[:PORT]]");
         row("no value", {"--link"},
-            "--link needs a value: use --link=softplc or --link=modbus[:HOST[:PORT]]");
+            "--link needs a value: use --link=embedded, --link=softplc or "
+            "--link=modbus[:HOST[:PORT]]");
         row("port 0", {"--link=modbus:h:0"},
             "port \"0\" in --link is not a number from 1 to 65535");
         row("port 65536", {"--link=modbus:h:65536"},
             "port \"65536\" in --link is not a number from 1 to 65535");
         row("empty port", {"--link=modbus:h:"},
-            "missing port after \"h:\" in --link: use --link=softplc or "
-            "--link=modbus[:HOST[:PORT]]");
+            "missing port after \"h:\" in --link: use --link=embedded, --link=softplc "
+            "or --link=modbus[:HOST[:PORT]]");
         row("empty host", {"--link=modbus::502"},
-            "missing host in --link=modbus::502: use --link=softplc or "
-            "--link=modbus[:HOST[:PORT]]");
+            "missing host in --link=modbus::502: use --link=embedded, --link=softplc "
+            "or --link=modbus[:HOST[:PORT]]");
         row("open bracket", {"--link=modbus:[::1"},
-            "malformed address \"[::1\" in --link: use --link=softplc or "
-            "--link=modbus[:HOST[:PORT]]");
+            "malformed address \"[::1\" in --link: use --link=embedded, --link=softplc "
+            "or --link=modbus[:HOST[:PORT]]");
     }
     void linkOption() {
         QFETCH(QStringList, args);
         QFETCH(QString, expected);
         QString error;
         const auto c = parseLinkChoice(args, &error);
-        const QString got =
-            c ? QStringLiteral("%1 %2 %3 %4")
-                    .arg(c->kind == LinkChoice::Kind::Modbus ? "modbus" : "softplc", c->host)
-                    .arg(c->port)
-                    .arg(int(c->hostGiven))
-              : error;
+        const QString got = c ? QStringLiteral("%1 %2 %3 %4")
+                                    .arg(c->kind == LinkChoice::Kind::Modbus    ? "modbus"
+                                         : c->kind == LinkChoice::Kind::SoftPlc ? "softplc"
+                                                                                : "embedded",
+                                         c->host)
+                                    .arg(c->port)
+                                    .arg(int(c->hostGiven))
+                              : error;
         QCOMPARE(got, expected);
     }
 };

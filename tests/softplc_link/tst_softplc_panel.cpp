@@ -6,9 +6,11 @@
 #include "msgbox.h"
 #include "panelsettings.h"
 #include "programloader.h"
+#include "programstatuswindow.h"
 #include "softplclink.h"
 #include "softplcpanel.h"
 #include "softplcrig.h"
+#include "vartablewindow.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -72,6 +74,9 @@ private slots:
     void mnemonicsRememberedPerProgram();
     void placementBesideTheTrainer_data();
     void placementBesideTheTrainer();
+    void windowPlacement_data();
+    void windowPlacement();
+    void closingThePanelClosesItsWindows();
     void clockMemoryField();
     void forcingLightsFrce();
 
@@ -400,6 +405,66 @@ void TestSoftPlcPanel::placementBesideTheTrainer() {
     const QPoint p = panelPlacement(screen, panel);
     QCOMPARE(p, at);
     QVERIFY(screen.contains(QRect(p, panel)));
+}
+
+// The panel's other windows: beside the trainer and the panel where there
+// is room, else covering the least of them; never past the screen's edges.
+void TestSoftPlcPanel::windowPlacement_data() {
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<QList<QRect>>("taken");
+    QTest::addColumn<QRect>("placed");
+    QTest::addColumn<qint64>("covered"); // area of `taken` the window covers
+    const QRect s1280(0, 0, 1280, 1024), s1920(0, 0, 1920, 1080);
+    const QRect trainer1280 = trainerFrameOn(s1280), trainer1920 = trainerFrameOn(s1920);
+    // No side has room: the corner that covers least of the trainer and
+    // nothing of the panel, inside the screen.
+    QTest::newRow("status window, 1280 x 1024: bottom left")
+        << s1280 << QSize(982, 590) << QList<QRect>{trainer1280, QRect(0, 0, 642, 430)}
+        << QRect(0, 434, 982, 590) << qint64(742 * 448);
+    QTest::newRow("status window, 1920 x 1080: a corner, inside the screen")
+        << s1920 << QSize(982, 590) << QList<QRect>{trainer1920} << QRect(0, 0, 982, 590)
+        << qint64(422 * 420);
+    QTest::newRow("variable table right of the trainer")
+        << s1920 << QSize(500, 410) << QList<QRect>{trainer1920} << QRect(1360, 335, 500, 410)
+        << qint64(0);
+    QTest::newRow("larger than the screen: the screen")
+        << QRect(0, 24, 1024, 744) << QSize(1200, 800) << QList<QRect>{} << QRect(0, 24, 1024, 744)
+        << qint64(0);
+    QTest::newRow("second screen, nothing there: its top left")
+        << QRect(1920, 0, 1280, 1024) << QSize(642, 430) << QList<QRect>{}
+        << QRect(1920, 0, 642, 430) << qint64(0);
+}
+
+void TestSoftPlcPanel::windowPlacement() {
+    QFETCH(QRect, screen);
+    QFETCH(QSize, window);
+    QFETCH(QList<QRect>, taken);
+    QFETCH(QRect, placed);
+    QFETCH(qint64, covered);
+    const QRect r = softplc::windowPlacement(screen, window, taken);
+    QCOMPARE(r, placed);
+    QVERIFY(screen.contains(r));
+    qint64 area = 0;
+    for (const QRect& t : taken)
+        area += qint64(r.intersected(t).width()) * r.intersected(t).height();
+    QCOMPARE(area, covered);
+}
+
+// Closing the panel closes the program status and the variable table and
+// tells the program, which ends with it (and its link).
+void TestSoftPlcPanel::closingThePanelClosesItsWindows() {
+    ManualPlc m;
+    TfrmSoftPlc w(*m.plc);
+    w.show();
+    w.StatusClick();
+    w.VarTableClick();
+    QVERIFY(w.StatusWindow()->isVisible() && w.VarTable()->isVisible());
+    QSignalSpy closed(&w, &TfrmSoftPlc::closed);
+    QVERIFY(w.close());
+    QCOMPARE(closed.size(), 1);
+    QVERIFY(!w.StatusWindow()->isVisible());
+    QVERIFY(!w.VarTable()->isVisible());
 }
 
 // The clock memory set in the panel drives the marker byte chosen; like
