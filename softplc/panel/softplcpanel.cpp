@@ -3,6 +3,7 @@
 #include "canvas.h"
 #include "datafolders.h"
 #include "editorwindow.h"
+#include "filedialogs.h"
 #include "msgbox.h"
 #include "panelsettings.h"
 #include "programeditor.h"
@@ -354,6 +355,7 @@ TfrmSoftPlc::TfrmSoftPlc(SoftPlc& plc, QWidget* parent) : QWidget(parent), plc_(
             QStringLiteral("STL sources (*.awl *.db *.udt *.src *.stl *.txt);;All files (*)"));
         dlg.setOption(QFileDialog::DontUseNativeDialog);
         dlg.setFileMode(QFileDialog::ExistingFiles);
+        trenvik::giveUsefulSize(dlg); // not the panel's size
         if (const QString samples = trenvik::samplesFolder(); !samples.isEmpty())
             dlg.setSidebarUrls(dlg.sidebarUrls() << QUrl::fromLocalFile(samples));
         QStringList folder;
