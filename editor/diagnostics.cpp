@@ -36,8 +36,9 @@ std::optional<CheckResult> checkSources(const QList<CheckSource>& sources,
         if (cancel && cancel->load())
             return std::nullopt;
         if (const auto* err = std::get_if<softplc::ParseError>(&r)) {
-            out.problems.append({i, std::max(1, err->line), std::max(1, err->column),
-                                 QString::fromStdString(err->message)});
+            for (const softplc::ParseError& e : err->list())
+                out.problems.append({i, std::max(1, e.line), std::max(1, e.column),
+                                     QString::fromStdString(e.message)});
             out.sets.append(softplc::Mnemonics::Auto);
         } else {
             out.sets.append(std::get<softplc::Program>(r).mnemonics);

@@ -52,8 +52,8 @@ struct CheckResult {
     QList<softplc::Mnemonics> sets;
 };
 
-// Parses every source and reports the problems: the first parse error of
-// each file, and an unreadable symbol table as a problem at line 1. Stops
+// Parses every source and reports the problems: the parse errors of each
+// file in source order, and an unreadable symbol table as a problem at line 1. Stops
 // early (returning nullopt) when `cancel` turns true.
 std::optional<CheckResult> checkSources(const QList<CheckSource>& sources,
                                         const std::atomic<bool>* cancel = nullptr);

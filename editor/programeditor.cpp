@@ -318,6 +318,7 @@ void ProgramEditor::showResult(const CheckResult& r) {
     problems_->clear();
     QList<SourceTab*> marked;
     QHash<SourceTab*, const Problem*> first;
+    QHash<SourceTab*, QList<const Problem*>> more; // a squiggle for each
     for (const Problem& p : r.problems) {
         SourceTab* t = p.source < checkedTabs_.size() ? checkedTabs_[p.source].data() : nullptr;
         if (!t || tabs_->indexOf(t) < 0)
@@ -328,6 +329,8 @@ void ProgramEditor::showResult(const CheckResult& r) {
         problems_->addTopLevelItem(item);
         if (!first.contains(t))
             first.insert(t, &p);
+        else
+            more[t].append(&p);
         if (!marked.contains(t))
             marked.append(t);
     }
@@ -339,6 +342,8 @@ void ProgramEditor::showResult(const CheckResult& r) {
             continue;
         const Problem* p = first.value(t);
         t->showProblem(p ? p->line : 0, p ? p->column : 0, p ? p->message : QString());
+        for (const Problem* q : more.value(t))
+            t->addProblem(q->line, q->column, q->message);
         // The set the parse chose colours the file; with an error the last
         // known set stays.
         if (r.sets[i] != softplc::Mnemonics::Auto) {

@@ -126,10 +126,17 @@ void SourceTab::showProblem(int line, int column, const QString& message) {
         clearIndicatorRange(0, 0, lines(), 0, ErrorIndicator);
         clearAnnotations();
     }
-    problemLine_ = line > 0 && line <= lines() ? line : (line > 0 ? lines() : 0);
-    if (problemLine_ == 0)
+    problemLine_ = 0;
+    addProblem(line, column, message);
+}
+
+void SourceTab::addProblem(int line, int column, const QString& message) {
+    const int at = line > 0 && line <= lines() ? line : (line > 0 ? lines() : 0);
+    if (at == 0)
         return;
-    const int l = problemLine_ - 1;
+    if (problemLine_ == 0)
+        problemLine_ = at;
+    const int l = at - 1;
     markerAdd(l, ErrorMarker);
     const int length = lineLength(l);
     int from = std::clamp(column - 1, 0, std::max(0, length - 1));

@@ -39,6 +39,8 @@ public:
 
     // Shows one error (line and column 1-based) or none (line 0).
     void showProblem(int line, int column, const QString& message);
+    // One more error shown the same way (after showProblem, which clears).
+    void addProblem(int line, int column, const QString& message);
     int problemLine() const { return problemLine_; }
     bool hasProblem() const { return problemLine_ > 0; }
     // The column the squiggle starts at (1-based), 0 none.

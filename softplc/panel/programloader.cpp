@@ -82,7 +82,7 @@ void ProgramLoader::done(const std::shared_ptr<Job>& job, SoftPlc::Prepared resu
     if (loaded)
         plc_.install(std::move(result.program), job->paths, result.files);
     else
-        plc_.addEntry(PanelEntry::Error, result.error);
+        plc_.addRefused(result);
     emit finished(loaded);
     if (job->then)
         job->then(loaded);

@@ -301,6 +301,24 @@ void SoftPlc::addEntry(PanelEntry::Kind kind, const QString& text) {
     emit changed();
 }
 
+void SoftPlc::addRefused(const Prepared& p) {
+    if (p.problems.isEmpty()) {
+        addEntry(PanelEntry::Error, p.error);
+        return;
+    }
+    {
+        std::lock_guard l(entriesMutex_);
+        const QDateTime now = QDateTime::currentDateTime();
+        // Newest first: the last error goes in first, the summary last.
+        for (auto it = p.problems.crbegin(); it != p.problems.crend(); ++it) {
+            PanelEntry e = *it;
+            e.time = now;
+            pushEntry(std::move(e));
+        }
+    }
+    emit changed();
+}
+
 QList<PanelEntry> SoftPlc::entries() const {
     std::lock_guard l(entriesMutex_);
     return QList<PanelEntry>(entries_.begin(), entries_.end());
@@ -410,7 +428,34 @@ SoftPlc::Prepared SoftPlc::prepare(const QStringList& paths, const ParseOptions&
     po.symbols = &symbols;
     ParseResult r = parseSources(sources, po);
     if (auto* e = std::get_if<ParseError>(&r)) {
-        out.error = QStringLiteral("not loaded: %1").arg(QString::fromStdString(e->toString()));
+        // Errors name a source as the parse was given it: its file name.
+        auto located = [&out, &sources](const ParseError& one, const QString& text) {
+            PanelEntry entry{QDateTime(), PanelEntry::Error, text};
+            for (std::size_t k = 0; k < sources.size(); ++k)
+                if (sources[k].name == one.file && k < std::size_t(out.files.size()))
+                    entry.file = out.files[qsizetype(k)];
+            entry.line = one.line;
+            entry.column = one.column;
+            return entry;
+        };
+        const std::vector<ParseError> all = e->list();
+        if (all.size() == 1) {
+            out.error = QStringLiteral("not loaded: %1").arg(QString::fromStdString(e->toString()));
+            out.problems << located(*e, out.error);
+            return out;
+        }
+        out.error = QStringLiteral("not loaded: %1 errors, the first: %2")
+                        .arg(all.size())
+                        .arg(QString::fromStdString(all.front().toString()));
+        out.problems << located(all.front(), out.error);
+        for (std::size_t k = 0; k < all.size() && k < std::size_t(MaxShownErrors); ++k)
+            out.problems << located(all[k], QStringLiteral("  ") +
+                                                QString::fromStdString(all[k].toString()));
+        if (all.size() > std::size_t(MaxShownErrors))
+            out.problems << PanelEntry{QDateTime(), PanelEntry::Error,
+                                       QStringLiteral("  and %1 more (trenvik_softplc --headless "
+                                                      "lists them all)")
+                                           .arg(all.size() - std::size_t(MaxShownErrors))};
         return out;
     }
     // An empty file (or comments only) would silently replace the program.
@@ -464,7 +509,7 @@ bool SoftPlc::loadFiles(const QStringList& paths) {
     chosen_ = paths;
     Prepared p = prepare(paths, opt_.parse, opt_.maxFileBytes, opt_.symbolFiles);
     if (!p.program) {
-        addEntry(PanelEntry::Error, p.error);
+        addRefused(p);
         return false;
     }
     install(std::move(p.program), paths, p.files);

@@ -61,6 +61,11 @@ struct PanelEntry {
     Kind kind = Info;
     QString text;
     int folded = 0; // link events counted on this line (0: a single event)
+    // An error of a program's source: the file (its path) and the line and
+    // column there; none when `file` is empty.
+    QString file = {};
+    int line = 0;
+    int column = 0;
 };
 
 class SoftPlc : public QObject {
@@ -166,7 +171,14 @@ public:
         std::shared_ptr<Program> program; // null when the file was refused
         QString error;                    // the diagnostic entry's text then
         QStringList files;                // the source files read
+        // A program with errors: the entries that tell them, the first
+        // (`error`, where the first error is) on top, then one per error in
+        // source order (at most MaxShownErrors, then how many more).
+        QList<PanelEntry> problems;
     };
+    static constexpr int MaxShownErrors = 25;
+    // Adds the entries of a program that was refused.
+    void addRefused(const Prepared& p);
     // symbolFiles: the --symbols files; a table beside the program joins them.
     // Several paths (or a folder) make a program of several sources.
     static Prepared prepare(const QStringList& paths, const ParseOptions& parse,

@@ -3,6 +3,8 @@
 #include "canvas.h"
 #include "datafolders.h"
 #include "editorwindow.h"
+#include "filedialogs.h"
+#include "msgbox.h"
 #include "panelsettings.h"
 #include "programeditor.h"
 #include "programloader.h"
@@ -335,6 +337,12 @@ TfrmSoftPlc::TfrmSoftPlc(SoftPlc& plc, QWidget* parent) : QWidget(parent), plc_(
     lstDiag->setSelectionMode(QAbstractItemView::NoSelection);
     lstDiag->setFocusPolicy(Qt::NoFocus);
     lstDiag->setWordWrap(true);
+    // A program error's line opens its source at that line.
+    connect(lstDiag, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        const QString file = item->data(Qt::UserRole).toString();
+        if (!file.isEmpty())
+            EditAt(file, item->data(Qt::UserRole + 1).toInt());
+    });
 
     ChooseFiles = [this] {
         // Starts in the last program's folder, else the user's documents;
@@ -347,6 +355,7 @@ TfrmSoftPlc::TfrmSoftPlc(SoftPlc& plc, QWidget* parent) : QWidget(parent), plc_(
             QStringLiteral("STL sources (*.awl *.db *.udt *.src *.stl *.txt);;All files (*)"));
         dlg.setOption(QFileDialog::DontUseNativeDialog);
         dlg.setFileMode(QFileDialog::ExistingFiles);
+        trenvik::giveUsefulSize(dlg); // not the panel's size
         if (const QString samples = trenvik::samplesFolder(); !samples.isEmpty())
             dlg.setSidebarUrls(dlg.sidebarUrls() << QUrl::fromLocalFile(samples));
         QStringList folder;
@@ -528,6 +537,13 @@ void TfrmSoftPlc::EditClick(const QStringList& files) {
     frmEditor_->activateWindow();
 }
 
+void TfrmSoftPlc::EditAt(const QString& file, int line) {
+    EditClick({file});
+    editor::ProgramEditor* e = frmEditor_->editor();
+    if (e->currentTab() && e->currentTab() == e->tabOf(file))
+        e->goToLine(line);
+}
+
 void TfrmSoftPlc::OpenClick() {
     QStringList paths;
     if (ChooseFile) {
@@ -546,6 +562,15 @@ void TfrmSoftPlc::ReloadClick() {
         plc_.reload(); // says that no file was chosen yet
         refresh();
         return;
+    }
+    // A program is loaded only in STOP or RUN-P: in RUN the key turns on
+    // the user's word.
+    if (plc_.snapshot().mode == Mode::Run) {
+        if (!platform::messageBoxes().confirm(
+                QStringLiteral("The CPU is in RUN: a program can be loaded only in STOP or RUN-P.\r"
+                               "Turn the key to RUN-P and reload the program?")))
+            return;
+        TurnSwitch(KeySwitch::RunP);
     }
     LoadProgram(plc_.chosenFiles());
 }
@@ -593,12 +618,16 @@ void TfrmSoftPlc::refresh() {
     btnOpen->setEnabled(canLoad);
     spnClock->setEnabled(canLoad);
     cmbFamily->setEnabled(canLoad);
-    btnReload->setEnabled(canLoad && !plc_.chosenFile().isEmpty());
+    // In RUN, Reload asks to turn the key to RUN-P first.
+    btnReload->setEnabled(!plc_.chosenFile().isEmpty());
     const QString keyHint = QStringLiteral("To load a program, turn the key to STOP or RUN-P");
     btnOpen->setToolTip(canLoad ? QStringLiteral("Load an STL program: one or several sources "
                                                  "(.awl) or a folder of them")
                                 : keyHint);
-    btnReload->setToolTip(canLoad ? plc_.chosenFiles().join(QLatin1Char('\n')) : keyHint);
+    btnReload->setToolTip(
+        plc_.chosenFiles().join(QLatin1Char('\n')) +
+        (canLoad ? QString()
+                 : QStringLiteral("\nIn RUN: turns the key to RUN-P first, if you agree")));
     labHint->setVisible(!canLoad);
     const bool loading = loader_->busy();
     barLoad->setVisible(loading);
@@ -643,6 +672,13 @@ void TfrmSoftPlc::refresh() {
             item->setForeground(platform::toQColor(e.kind == PanelEntry::Error   ? TextError
                                                    : e.kind == PanelEntry::State ? TextState
                                                                                  : TextInfo));
+            if (!e.file.isEmpty()) {
+                item->setData(Qt::UserRole, e.file);
+                item->setData(Qt::UserRole + 1, e.line);
+                item->setToolTip(QStringLiteral("Double-click to edit %1 at line %2")
+                                     .arg(QFileInfo(e.file).fileName())
+                                     .arg(e.line));
+            }
         }
         shownEntries_ = entries;
     }

@@ -89,6 +89,9 @@ public:
     // "Edit program..." (Ctrl+E): shows the program editor with the
     // program chosen last (or the files given) in its tabs.
     void EditClick(const QStringList& files = {});
+    // Shows a source file in the program editor with the cursor on a line
+    // (1-based): a double-click on a program error in the diagnostic buffer.
+    void EditAt(const QString& file, int line);
     // Loads a file with the mnemonic set remembered for it (or the
     // command line's); `then` runs when the load ends.
     void LoadProgram(const QString& path, std::function<void(bool)> then = {}) {

@@ -455,11 +455,15 @@ int runHeadlessSources(const HeadlessOptions& options, const std::vector<SourceF
     po.symbols = &symbols;
     ParseResult parsed = parseSources(sources, po);
     if (auto* e = std::get_if<ParseError>(&parsed)) {
-        err << e->toString();
-        // Only the self-checking instructions; "extended pulse timer" is not one.
-        if (!options.extended && e->message.find("extended (self-checking)") != std::string::npos)
-            err << " (option --selfcheck)";
-        err << "\n";
+        // Every error, in source order.
+        for (const ParseError& one : e->list()) {
+            err << one.toString();
+            // Only the self-checking instructions; "extended pulse timer" is not one.
+            if (!options.extended &&
+                one.message.find("extended (self-checking)") != std::string::npos)
+                err << " (option --selfcheck)";
+            err << "\n";
+        }
         return ExitParse;
     }
     if (!hasInstructions(std::get<Program>(parsed))) {

@@ -8,7 +8,12 @@
 //       cpu.load(std::get<softplc::Program>(std::move(result)));
 //
 // Nothing of a malformed source is kept: parseProgram returns either a whole
-// program or the first error with file, line and column.
+// program or an error with file, line and column. The parse goes on after an
+// error at the next statement (or the next block, when a block's header or
+// declarations are wrong), so the error also lists every error found:
+//
+//   for (const softplc::ParseError& e : err->list())
+//       std::cerr << e.toString() << '\n';
 
 #include "program/program.h"
 
@@ -18,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace softplc {
 
@@ -28,8 +34,17 @@ struct ParseError {
     int line = 0;
     int column = 0;
     std::string message;
+    // Every error of the parse in source order (files in the order given,
+    // then line and column), this one among them, at most MaxErrors; empty
+    // when this is the only one.
+    std::vector<ParseError> all = {};
+    // The errors found before the parse stopped: at most this many.
+    static constexpr std::size_t MaxErrors = 100;
+
     // "file:line:column: message"
     std::string toString() const;
+    // `all`, or this error alone.
+    std::vector<ParseError> list() const;
 };
 
 struct ParseOptions {

@@ -3,13 +3,16 @@
 // buffer's order, the cycle time and the link line. The CPU is stepped by
 // hand; nothing waits for a timer.
 
+#include "editorwindow.h"
 #include "msgbox.h"
 #include "panelsettings.h"
+#include "programeditor.h"
 #include "programloader.h"
 #include "programstatuswindow.h"
 #include "softplclink.h"
 #include "softplcpanel.h"
 #include "softplcrig.h"
+#include "sourcetab.h"
 #include "vartablewindow.h"
 
 #include <QComboBox>
@@ -67,6 +70,10 @@ private slots:
     void clicksTurnTheKey();
     void openAndReload();
     void diagnosticBufferNewestFirst();
+    void everyProgramErrorListed();
+    void doubleClickEditsTheLine();
+    void reloadInRunAsks_data();
+    void reloadInRunAsks();
     void cycleTimeImageAndLink();
     void loadingLeavesTheWindowResponsive();
     void theFileChosenLastWins();
@@ -142,7 +149,7 @@ void TestSoftPlcPanel::keySwitchAndLeds() {
     QCOMPARE(w.LedColour("STOP"), leds[1] == '1' ? Yellow : Off);
     QCOMPARE(w.LedColour("SF"), leds[2] == '1' ? platform::clRed : Off);
     QCOMPARE(w.OpenButton()->isEnabled(), canLoad);
-    QCOMPARE(w.ReloadButton()->isEnabled(), canLoad);
+    QVERIFY(w.ReloadButton()->isEnabled()); // in RUN it asks to turn the key first
 }
 
 void TestSoftPlcPanel::clicksTurnTheKey_data() {
@@ -234,6 +241,112 @@ void TestSoftPlcPanel::diagnosticBufferNewestFirst() {
     QCOMPARE(texts[1], QString("warm restart, RUN-P"));
     QCOMPARE(texts[2], QString("program p.awl loaded"));
     QCOMPARE(texts[3], QString("RUN refused: no program loaded"));
+}
+
+// A program with several errors: a line that counts them, then one line per
+// error in source order, each leading to its file and line; more than
+// MaxShownErrors are counted on a last line.
+void TestSoftPlcPanel::everyProgramErrorListed() {
+    Files files;
+    ManualPlc m;
+    TfrmSoftPlc w(*m.plc);
+    QByteArray text;
+    for (int i = 0; i < 30; ++i)
+        text += "SET\nFOO\n";
+    const QString path = files.write("many.awl", text);
+    w.ChooseFile = [&] { return path; };
+    settle(w, [&] { w.OpenClick(); });
+    const QStringList texts = listTexts(w.DiagnosticList());
+    const int shown = SoftPlc::MaxShownErrors;
+    QCOMPARE(texts.size(), 1 + shown + 1);
+    QVERIFY2(texts[0].startsWith("not loaded: 30 errors, the first: many.awl:2:1: "),
+             qPrintable(texts[0]));
+    for (int i = 0; i < shown; ++i) {
+        QCOMPARE(texts[1 + i],
+                 QString("  many.awl:%1:1: unknown instruction 'FOO'").arg(2 + 2 * i));
+        QCOMPARE(w.DiagnosticList()->item(1 + i)->data(Qt::UserRole).toString(), path);
+        QCOMPARE(w.DiagnosticList()->item(1 + i)->data(Qt::UserRole + 1).toInt(), 2 + 2 * i);
+    }
+    QCOMPARE(texts.last(), QString("  and 5 more (trenvik_softplc --headless lists them all)"));
+    QVERIFY(w.DiagnosticList()->item(1 + shown)->data(Qt::UserRole).toString().isEmpty());
+}
+
+// A double-click on an error's line opens its file in the editor with the
+// cursor on that line; other lines open nothing.
+void TestSoftPlcPanel::doubleClickEditsTheLine() {
+    platform::RecordingMessageBoxes boxes;
+    Files files;
+    ManualPlc m;
+    TfrmSoftPlc w(*m.plc);
+    const QString path = files.write("two.awl", "SET\nFOO\nSET\nSET\nU E 0.9\n");
+    w.ChooseFile = [&] { return path; };
+    settle(w, [&] { w.OpenClick(); });
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QListWidget* list = w.DiagnosticList();
+    QCOMPARE(list->count(), 3);
+    QVERIFY(!w.EditorWindow());
+
+    auto doubleClick = [&](int row) {
+        const QRect r = list->visualItemRect(list->item(row));
+        // A double-click as the system delivers it: press, release, then
+        // the second press as a double-click.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        QCoreApplication::processEvents();
+    };
+    QSignalSpy spy(list, &QListWidget::itemDoubleClicked);
+    doubleClick(2); // "two.awl:5:3: ..."
+    QCOMPARE(spy.count(), 1);
+    QVERIFY(w.EditorWindow());
+    QVERIFY(w.EditorWindow()->isVisible());
+    editor::SourceTab* t = w.EditorWindow()->editor()->currentTab();
+    QVERIFY(t);
+    QCOMPARE(QFileInfo(t->path()).canonicalFilePath(), QFileInfo(path).canonicalFilePath());
+    int line = 0, index = 0;
+    t->getCursorPosition(&line, &index);
+    QCOMPARE(line + 1, 5);
+
+    doubleClick(1); // "two.awl:2:1: ..." in the same tab
+    QCOMPARE(w.EditorWindow()->editor()->tabCount(), 1);
+    t->getCursorPosition(&line, &index);
+    QCOMPARE(line + 1, 2);
+    QVERIFY(boxes.shown.isEmpty());
+}
+
+void TestSoftPlcPanel::reloadInRunAsks_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes: RUN-P and reloaded") << true;
+    QTest::newRow("no: RUN and the old program") << false;
+}
+
+// Reload in RUN asks to turn the key to RUN-P; yes reloads, no leaves the
+// CPU in RUN with its program.
+void TestSoftPlcPanel::reloadInRunAsks() {
+    QFETCH(bool, yes);
+    platform::RecordingMessageBoxes boxes;
+    boxes.confirmAnswer = yes;
+    Files files;
+    ManualPlc m;
+    TfrmSoftPlc w(*m.plc);
+    const QString path = files.write("p.awl", plcrig::FortyTwo);
+    w.ChooseFile = [&] { return path; };
+    settle(w, [&] { w.OpenClick(); });
+    w.TurnSwitch(KeySwitch::Run);
+    m.step();
+    QCOMPARE(m.out(0), std::uint8_t(42));
+    w.refresh();
+    QVERIFY(w.ReloadButton()->isEnabled());
+
+    files.write("p.awl", "L 7\nT AB 0\n");
+    settle(w, [&] { QTest::mouseClick(w.ReloadButton(), Qt::LeftButton); });
+    QCOMPARE(boxes.shown.size(), 1);
+    QCOMPARE(boxes.shown[0].kind, platform::BoxKind::Confirm);
+    QVERIFY(boxes.shown[0].text.contains("Turn the key to RUN-P and reload the program?"));
+    m.step();
+    QCOMPARE(m.plc->snapshot().mode, yes ? Mode::RunP : Mode::Run);
+    QCOMPARE(w.ModeSwitch()->Position(), yes ? KeySwitch::RunP : KeySwitch::Run);
+    QCOMPARE(m.out(0), std::uint8_t(yes ? 7 : 42));
 }
 
 void TestSoftPlcPanel::cycleTimeImageAndLink() {
@@ -362,14 +475,17 @@ void TestSoftPlcPanel::mnemonicsRememberedPerProgram() {
         QCOMPARE(w.ProgramText(), QString("german.awl"));
         // English chosen for the German program: reloaded, and refused.
         settle(w, [&] { w.ChooseMnemonics(Mnemonics::English); });
-        QVERIFY2(m.newestEntry().startsWith("not loaded: german.awl:1:"),
+        QVERIFY2(m.newestEntry().startsWith("not loaded: ") &&
+                     m.newestEntry().contains(" german.awl:1:"),
                  qPrintable(m.newestEntry()));
         settle(w, [&] { w.ChooseMnemonics(Mnemonics::German); });
         QCOMPARE(m.newestEntry(), QString("program german.awl loaded"));
         // A program with no choice of its own is read with the set shown.
         chosen = english;
         settle(w, [&] { w.OpenClick(); });
-        QVERIFY(m.newestEntry().startsWith("not loaded: english.awl:1:"));
+        QVERIFY2(m.newestEntry().startsWith("not loaded: ") &&
+                     m.newestEntry().contains(" english.awl:1:"),
+                 qPrintable(m.newestEntry()));
         settle(w, [&] { w.ChooseMnemonics(Mnemonics::English); });
         QCOMPARE(m.newestEntry(), QString("program english.awl loaded"));
     }

@@ -212,6 +212,13 @@ void TestSoftplcHeadless::exitStatuses_data() {
     QTest::newRow("parse error") << "SET\nU E 0.9"
                                  << "" << int(ExitParse) << ""
                                  << "prog.awl:2:3: ";
+    QTest::newRow("every parse error, one line each, in source order")
+        << "FOO\nSET\nU E 0.9\n__STWRST\nBAR"
+        << "" << int(ExitParse) << ""
+        << "prog.awl:1:1: unknown instruction 'FOO'\nprog.awl:3:3: "
+           "expected a bit address such as E 0.0 (bit 0 to 7)\nprog.awl:4:1: "
+           "'__STWRST' is an extended (self-checking) instruction; enable them to use it "
+           "(option --selfcheck)\nprog.awl:5:1: unknown instruction 'BAR'\n";
     QTest::newRow("extension off is a parse error") << "__STWRST"
                                                     << "" << int(ExitParse) << ""
                                                     << "(option --selfcheck)";
@@ -412,6 +419,11 @@ void TestSoftplcHeadless::binaryEndToEnd_data() {
     QTest::newRow("parse error names the place")
         << QStringList{"--headless", "@"} << "SET\n  L MW x\n"
         << 2 << "prog.awl:2:5: ";
+    QTest::newRow("several parse errors: all of them")
+        << QStringList{"--headless", "@"} << "SET\n  L MW x\nFOO\n"
+        << 2
+        << "prog.awl:2:5: expected an address number from 0 to 65535 after 'MW'\n"
+           "prog.awl:3:1: unknown instruction 'FOO'\n";
     QTest::newRow("failed assertion")
         << QStringList{"--headless", "--selfcheck", "@"} << "__ASSERT== 1, 2\n"
         << 3 << "assertion failed";

@@ -121,7 +121,8 @@ void Parser::readStructure() {
         readInstructionList();
 }
 
-// A flat instruction list: OB 1, NETWORK and TITLE lines skipped.
+// A flat instruction list: OB 1, NETWORK and TITLE lines skipped. A wrong
+// line is noted and the next one read.
 void Parser::readInstructionList() {
     PendingLabel label;
     raw_.push_back(RawBlock{BlockKind::OB, 1, 1, {}, {}});
@@ -132,25 +133,54 @@ void Parser::readInstructionList() {
             continue;
         if (w == "TITLE" && trimSpace(stripComment(lines_[i])).find('=') != std::string_view::npos)
             continue;
-        readCodeLine(static_cast<int>(i) + 1, raw_.back(), label);
+        recovered([&] { readCodeLine(static_cast<int>(i) + 1, raw_.back(), label); });
     }
     raw_.back().stmts.push_back(blockEnd(static_cast<int>(lines_.size()), label));
 }
 
+namespace {
+
+bool startsBlock(const std::string& word) {
+    return word == "ORGANIZATION_BLOCK" || word == "FUNCTION" || word == "FUNCTION_BLOCK" ||
+           word == "DATA_BLOCK" || word == "TYPE";
+}
+
+bool endsCodeBlock(const std::string& word) {
+    return word == "END_ORGANIZATION_BLOCK" || word == "END_FUNCTION" ||
+           word == "END_FUNCTION_BLOCK";
+}
+
+} // namespace
+
+// Errors are noted and the reading goes on: after a wrong statement at the
+// next line, after an error in a block's header or declarations at the next
+// block (its statements would only repeat the error).
 void Parser::readSourceFile() {
     SourceState st;
     udts_.collect(lines_);
+    bool skipping = false; // up to the next block's first line
+    auto leaveBlock = [&] {
+        st.in = SourceState::In::Top;
+        st.vars.reset();
+        st.label = PendingLabel{};
+    };
+    auto unfinished = [&](int line) {
+        if (st.in == SourceState::In::Header || st.in == SourceState::In::Vars)
+            recovered([&] { fail(line, 1, "expected BEGIN before the end of the file"); });
+        if (st.in == SourceState::In::Code)
+            recovered(
+                [&] { fail(line, 1, "expected " + st.endWord + " before the end of the file"); });
+        if (st.in != SourceState::In::Top)
+            leaveBlock();
+        skipping = false;
+    };
     size_t nextPart = 1; // parts_[nextPart] is the source that starts next
     for (size_t i = 0; i < lines_.size(); ++i) {
         progress_->reading(static_cast<size_t>(lines_[i].data() - text_.data()));
         if (nextPart < parts_.size() && static_cast<int>(i) + 2 >= parts_[nextPart].firstLine) {
             // Each source holds whole blocks: one ends before the next source.
             ++nextPart;
-            if (st.in == SourceState::In::Header || st.in == SourceState::In::Vars)
-                fail(static_cast<int>(i), 1, "expected BEGIN before the end of the file");
-            if (st.in == SourceState::In::Code)
-                fail(static_cast<int>(i), 1,
-                     "expected " + st.endWord + " before the end of the file");
+            unfinished(static_cast<int>(i));
         }
         SourceLine line;
         line.index = i;
@@ -161,29 +191,44 @@ void Parser::readSourceFile() {
             continue;
         line.column = columnOf(lines_[i], static_cast<size_t>(line.text.data() - lines_[i].data()));
         line.word = firstWord(line.text);
-        switch (st.in) {
-        case SourceState::In::Top:
-            i = readTopLine(st, line);
-            break;
-        case SourceState::In::Header:
-            readHeaderLine(st, line);
-            break;
-        case SourceState::In::Vars:
-            readVarsLine(st, line);
-            break;
-        case SourceState::In::Code:
-            i = readBodyLine(st, line);
-            break;
+        if (skipping) {
+            if (!startsBlock(line.word))
+                continue;
+            skipping = false;
+        }
+        const SourceState::In in = st.in;
+        const bool read = recovered([&] {
+            switch (st.in) {
+            case SourceState::In::Top:
+                i = readTopLine(st, line);
+                break;
+            case SourceState::In::Header:
+                readHeaderLine(st, line);
+                break;
+            case SourceState::In::Vars:
+                readVarsLine(st, line);
+                break;
+            case SourceState::In::Code:
+                i = readBodyLine(st, line);
+                break;
+            }
+        });
+        if (read)
+            continue;
+        i = line.index;
+        if (in != SourceState::In::Code) {
+            leaveBlock();
+            skipping = true;
+        } else if (endsCodeBlock(line.word)) {
+            // The END_ of another kind of block: this block ends here.
+            raw_.back().stmts.push_back(blockEnd(line.number, st.label));
+            leaveBlock();
         }
     }
-    const int last = static_cast<int>(lines_.size());
-    if (st.in == SourceState::In::Header || st.in == SourceState::In::Vars)
-        fail(last, 1, "expected BEGIN before the end of the file");
-    if (st.in == SourceState::In::Code)
-        fail(last, 1, "expected " + st.endWord + " before the end of the file");
+    unfinished(static_cast<int>(lines_.size()));
     for (const SourceLine& db : st.dataBlocks)
-        readDataBlockSource(db);
-    if (raw_.empty())
+        recovered([&] { readDataBlockSource(db); });
+    if (raw_.empty() && errors_.empty())
         noOb1();
 }
 

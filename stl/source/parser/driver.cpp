@@ -1,7 +1,7 @@
 // parseProgram: the text's encoding, the first pass (lines, blocks and
 // statements; the mnemonic set), the second pass block by block (each
-// statement decoded, jump labels resolved) and the ParseError of the first
-// failure.
+// statement decoded, jump labels resolved) and the ParseError of the errors
+// noted on the way.
 
 #include "source/parser/parserimpl.h"
 
@@ -13,6 +13,13 @@ namespace softplc {
 
 std::string ParseError::toString() const {
     return file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message;
+}
+
+std::vector<ParseError> ParseError::list() const {
+    if (!all.empty())
+        return all;
+    ParseError alone = *this;
+    return {alone};
 }
 
 ParseResult parseProgram(std::string_view text, std::string_view fileName,
@@ -43,7 +50,8 @@ ParseResult Parser::run(std::string_view raw) {
         udts_.names = &names_;
         udts_.place = [this](int line) { return placeOf(line); };
         readStructure();
-        chooseSet();
+        if (!recovered([&] { chooseSet(); }))
+            throw TooManyErrors{}; // statements of no known set: nothing more to decode
         Program prog;
         prog.fileName = file_;
         prog.sources = parts_;
@@ -60,7 +68,8 @@ ParseResult Parser::run(std::string_view raw) {
         rawIndex_.clear();
         for (size_t k = 0; k < raw_.size(); ++k)
             rawIndex_[{static_cast<int>(raw_[k].kind), raw_[k].number}] = k;
-        if (raw_.empty() || rank(raw_.front()) != 0)
+        // A block whose header was wrong may be the OB 1.
+        if (errors_.empty() && (raw_.empty() || rank(raw_.front()) != 0))
             noOb1();
         prog.blocks.reserve(raw_.size());
         std::size_t count = 0, decoded = 0;
@@ -68,18 +77,57 @@ ParseResult Parser::run(std::string_view raw) {
             count += rb.stmts.size();
         for (const RawBlock& rb : raw_)
             prog.blocks.push_back(decodeBlock(rb, decoded, count));
-        prog.dataBlocks = std::move(dataBlocks_);
         progress.finish();
+        if (!errors_.empty())
+            return errorResult();
+        prog.dataBlocks = std::move(dataBlocks_);
         return prog;
+    } catch (const TooManyErrors&) {
+        progress.finish();
+        return errorResult();
     } catch (const Failure& f) {
-        if (!f.cancelled)
-            progress.finish();
-        auto [file, line] = sourceLine(f.line);
-        return ParseError{file, line, f.column, f.message};
+        if (f.cancelled) {
+            auto [file, line] = sourceLine(f.line);
+            return ParseError{file, line, f.column, f.message};
+        }
+        progress.finish();
+        errors_.push_back(f);
+        return errorResult();
     } catch (const DbSourceError& f) {
-        auto [file, line] = sourceLine(f.line);
-        return ParseError{file, line, f.column, f.message};
+        progress.finish();
+        errors_.push_back(Failure{f.line, f.column, f.message});
+        return errorResult();
     }
+}
+
+void Parser::note(Failure f) {
+    for (const Failure& e : errors_)
+        if (e.line == f.line && e.column == f.column && e.message == f.message)
+            return; // one fault seen twice (a declaration read again)
+    errors_.push_back(std::move(f));
+    if (errors_.size() >= ParseError::MaxErrors)
+        throw TooManyErrors{};
+}
+
+// The first error found (what a single error used to be) with every error
+// in source order: the joined text's lines are in the order of the files.
+ParseError Parser::errorResult() const {
+    auto toError = [this](const Failure& f) {
+        auto [file, line] = sourceLine(f.line);
+        return ParseError{file, line, f.column, f.message, {}};
+    };
+    ParseError first = toError(errors_.front());
+    if (errors_.size() == 1)
+        return first;
+    std::vector<const Failure*> order;
+    for (const Failure& f : errors_)
+        order.push_back(&f);
+    std::stable_sort(order.begin(), order.end(), [](const Failure* a, const Failure* b) {
+        return std::make_pair(a->line, a->column) < std::make_pair(b->line, b->column);
+    });
+    for (const Failure* f : order)
+        first.all.push_back(toError(*f));
+    return first;
 }
 
 std::pair<std::string, int> Parser::sourceLine(int line) const {
@@ -130,27 +178,30 @@ Block Parser::decodeBlock(const RawBlock& rb, std::size_t& decoded, std::size_t 
     std::map<std::string, std::pair<int, int>> labels; // name -> index, line
     for (const Stmt& s : rb.stmts) {
         progress_->decoding(decoded++, count);
-        if (!s.label.empty()) {
-            auto [it, fresh] =
-                labels.emplace(s.label, std::make_pair(static_cast<int>(b.code.size()), s.line));
-            if (!fresh)
-                fail(s.line, s.labelColumn,
-                     "label " + s.label + " is defined twice (first at line " +
-                         std::to_string(it->second.second) + ")");
-        }
-        if (s.endMarker) {
-            Instruction end;
-            end.op = Op::BlockEnd;
-            end.line = static_cast<std::uint32_t>(s.line);
-            end.column = 1;
-            end.text = "BE (end of block)";
-            b.code.push_back(end);
-            continue;
-        }
-        auto it = table.find(s.mnemonic);
-        if (it == table.end())
-            unknownMnemonic(s);
-        b.code.push_back(decodeChecked(s, *it->second));
+        // A wrong statement is noted and the next one decoded.
+        recovered([&] {
+            if (!s.label.empty()) {
+                auto [it, fresh] = labels.emplace(
+                    s.label, std::make_pair(static_cast<int>(b.code.size()), s.line));
+                if (!fresh)
+                    fail(s.line, s.labelColumn,
+                         "label " + s.label + " is defined twice (first at line " +
+                             std::to_string(it->second.second) + ")");
+            }
+            if (s.endMarker) {
+                Instruction end;
+                end.op = Op::BlockEnd;
+                end.line = static_cast<std::uint32_t>(s.line);
+                end.column = 1;
+                end.text = "BE (end of block)";
+                b.code.push_back(end);
+                return;
+            }
+            auto it = table.find(s.mnemonic);
+            if (it == table.end())
+                unknownMnemonic(s);
+            b.code.push_back(decodeChecked(s, *it->second));
+        });
     }
     // Resolve jumps; a missing label stays -1 and stops the CPU when reached.
     for (Instruction& in : b.code) {
@@ -161,7 +212,7 @@ Block Parser::decodeBlock(const RawBlock& rb, std::size_t& decoded, std::size_t 
     }
     for (size_t i = 0; i < b.code.size(); ++i)
         if (b.code[i].op == Op::Jl)
-            countJumpList(b, i);
+            recovered([&] { countJumpList(b, i); });
     return b;
 }
 

@@ -23,6 +23,7 @@
 // Parser::parseAddress, a new source-file keyword into the block reader.
 
 #include "source/parser.h"
+#include "source/sourceerror.h"
 
 #include "program/program.h"
 #include "source/blocknames.h"
@@ -161,10 +162,15 @@ struct Failure {
     bool cancelled = false; // ParseOptions::cancel was set
 };
 
-// Ends the parse with an error; Parser::run turns it into the ParseError.
+// Ends the statement (or the block's header) being read with an error;
+// Parser::recovered notes it, Parser::run turns the notes into the
+// ParseError.
 [[noreturn]] inline void fail(int line, int column, std::string msg) {
     throw Failure{line, column, std::move(msg)};
 }
+
+// Thrown when ParseError::MaxErrors errors were noted: the parse ends.
+struct TooManyErrors {};
 
 // ---------------------------------------------------------------- progress
 
@@ -251,6 +257,27 @@ private:
     UdtTable udts_{[this](std::string_view t, int line, int column, Operand& o) {
         return parseConstant(t, column, o, line);
     }};
+
+    std::vector<Failure> errors_; // noted so far, in the order found
+
+    // Runs `step`; an error it throws is noted and false returned (a
+    // cancelled parse is not an error: it goes on up).
+    template <class Step> bool recovered(Step&& step) {
+        try {
+            step();
+            return true;
+        } catch (const Failure& f) {
+            if (f.cancelled)
+                throw;
+            note(f);
+        } catch (const DbSourceError& e) {
+            note(Failure{e.line, e.column, e.message});
+        }
+        return false;
+    }
+    void note(Failure f);
+    // The ParseError of the noted errors.
+    ParseError errorResult() const;
 
     std::vector<ProgramSource> parts_;  // several sources: where each is in text_
     BlockNames names_;                  // blocks named by symbols
