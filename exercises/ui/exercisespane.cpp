@@ -265,15 +265,20 @@ void ExercisesPane::finish(const std::vector<Verdict>& all) {
     const auto failed = std::count_if(m_verdicts.begin(), m_verdicts.end(),
                                       [](const Verdict& v) { return !v.passed; });
     m_progress->setValue(m_progress->maximum());
+    for (int c = ScenarioCol; c < WhatCol; ++c)
+        m_list->resizeColumnToContents(c);
     const QString name = programLabel(m_checking);
-    m_status->setText(
-        failed == 0 && !m_verdicts.empty()
-            ? QStringLiteral("%1: all %2 scenarios passed.").arg(name).arg(m_verdicts.size())
-            : QStringLiteral("%1: %2 of %3 scenarios failed. Double-click a failed "
-                             "scenario for its timing diagram.")
-                  .arg(name)
-                  .arg(failed)
-                  .arg(m_labels.size()));
+    m_status->setText(failed == 0 && !m_verdicts.empty()
+                          ? (m_verdicts.size() == 1
+                                 ? QStringLiteral("%1: the scenario passed.").arg(name)
+                                 : QStringLiteral("%1: all %2 scenarios passed.")
+                                       .arg(name)
+                                       .arg(m_verdicts.size()))
+                          : QStringLiteral("%1: %2 of %3 scenarios failed. Double-click a failed "
+                                           "scenario for its timing diagram.")
+                                .arg(name)
+                                .arg(failed)
+                                .arg(m_labels.size()));
     m_check->setEnabled(true);
     m_choice->setEnabled(true);
     emit checked();
