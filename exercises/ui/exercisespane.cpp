@@ -224,7 +224,12 @@ void ExercisesPane::addVerdict(const Verdict& v) {
     item->setText(VerdictCol, v.passed ? QStringLiteral("passed") : QStringLiteral("failed"));
     item->setForeground(VerdictCol, v.passed ? QColor(0, 128, 0) : QColor(192, 0, 0));
     item->setText(TimeCol, v.passed ? QString() : timeText(v.failMs));
-    item->setText(WhatCol, v.passed ? QString() : v.message);
+    // The time has its own column.
+    QString what = v.message;
+    if (const QString at = QStringLiteral("at %1: ").arg(timeText(v.failMs));
+        v.failMs >= 0 && what.startsWith(at))
+        what = what.mid(at.size());
+    item->setText(WhatCol, v.passed ? QString() : what);
     if (!v.passed) {
         QString tip = v.message;
         if (!v.expectation.isEmpty())
