@@ -93,5 +93,7 @@ run fuzz_stl_tokens stl/corpus 4096
 run fuzz_vartable stl/vartable_corpus 1048576 "$seeds/vartable"
 # The instructor fault file (and the I/O list it names signals from).
 run fuzz_faultfile trace/corpus 1048576
+# Value change dumps read back for the timing diagram.
+run fuzz_vcdreader trace/vcd_corpus 4194304
 # Scenario files of the exercises (YAML).
 run fuzz_scenario exercises/corpus

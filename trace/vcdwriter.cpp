@@ -44,19 +44,26 @@ QByteArray idCode(int n) {
 
 } // namespace
 
-VcdWriter::VcdWriter(QIODevice* out, const IoSymbols& symbols)
-    : m_out(out), m_signals(usedSignals(symbols)) {
+std::vector<std::pair<Signal, QString>> vcdWires(const IoSymbols& symbols) {
+    std::vector<std::pair<Signal, QString>> r;
     QSet<QString> taken;
-    for (std::size_t i = 0; i < m_signals.size(); ++i) {
-        m_ids.push_back(idCode(int(i)));
-        QString name = vcdName(symbols, m_signals[i]);
+    for (const Signal& s : usedSignals(symbols)) {
+        QString name = vcdName(symbols, s);
         // Two bits with the same symbol would be one wire to a viewer.
-        const QString key =
-            (m_signals[i].output ? QStringLiteral("A:") : QStringLiteral("E:")) + name;
+        const QString key = (s.output ? QStringLiteral("A:") : QStringLiteral("E:")) + name;
         if (taken.contains(key))
             name += QLatin1Char('_') +
-                    IoSymbols::addressOf(m_signals[i]).replace(QLatin1Char('.'), QLatin1Char('_'));
+                    IoSymbols::addressOf(s).replace(QLatin1Char('.'), QLatin1Char('_'));
         taken.insert(key);
+        r.emplace_back(s, name);
+    }
+    return r;
+}
+
+VcdWriter::VcdWriter(QIODevice* out, const IoSymbols& symbols) : m_out(out) {
+    for (auto& [signal, name] : vcdWires(symbols)) {
+        m_ids.push_back(idCode(int(m_signals.size())));
+        m_signals.push_back(signal);
         m_names.push_back(name);
     }
 }

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <utility>
 #include <vector>
 
 namespace trace {
@@ -20,6 +21,9 @@ namespace trace {
 std::vector<Signal> usedSignals(const IoSymbols& symbols);
 // A symbol as a VCD identifier: no blanks, unique in its scope.
 QString vcdName(const IoSymbols& symbols, const Signal& s);
+// Every bit of the dump with its wire's name: its vcdName, with its address
+// appended when an earlier bit of the same scope has that name.
+std::vector<std::pair<Signal, QString>> vcdWires(const IoSymbols& symbols);
 
 class VcdWriter {
 public:

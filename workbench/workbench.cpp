@@ -1,6 +1,7 @@
 #include "workbench.h"
 
 #include "datafolders.h"
+#include "exercisespane.h"
 #include "frmmain.h"
 #include "global.h"
 #include "iolist.h"
@@ -84,6 +85,15 @@ std::unique_ptr<S7Engine> Workbench::createEngine() {
     return engine;
 }
 
+QString Workbench::loadedProgram() const {
+    if (!plc_)
+        return {};
+    const QStringList files = plc_->plc().chosenFiles();
+    if (files.size() == 1)
+        return files.front();
+    return files.isEmpty() ? QString() : QFileInfo(files.front()).absolutePath();
+}
+
 softplc::TfrmSoftPlc* Workbench::cpuPanel() const {
     return panes_ ? qobject_cast<softplc::TfrmSoftPlc*>(panes_->content(CpuPane)) : nullptr;
 }
@@ -128,6 +138,13 @@ void Workbench::attach(TfrmMain& frame) {
                 [&plc] { return new softplc::TfrmProgramStatus(plc); });
     panes_->add(VarTablePane, QStringLiteral("VAT"), QStringLiteral("Variable table"),
                 [&plc] { return new softplc::TfrmVarTable(plc); });
+    const exercises::Trainer trainer = global::ProgramBaseName == QLatin1String("trenvik_app2")
+                                           ? exercises::Trainer::Spraying
+                                           : exercises::Trainer::Basic;
+    panes_->add(
+        ExercisesPane, QStringLiteral("Exercises"), QStringLiteral("Exercises"), [this, trainer] {
+            return new exercises::ExercisesPane(trainer, [this] { return loadedProgram(); });
+        });
     // The layout of the last run, else the CPU panel open.
     if (!panes_->restore(trainerSettings().value(LayoutKey).toByteArray()))
         panes_->show(CpuPane);

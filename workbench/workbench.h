@@ -1,7 +1,8 @@
 #pragma once
 // One workbench per trainee: the trainer runs the simulated PLC inside
 // itself (EmbeddedPlc) and shows the PLC's windows as panes of its frame:
-// the CPU panel, the program status and the variable table.
+// the CPU panel, the program status and the variable table, and the
+// exercises with "Check my program" on the program the PLC has loaded.
 //
 //   workbench::Workbench bench({"basic_trainer.awl", {"--clock-memory=100"}});
 //   Trainer trainer(title, &bench);   // --link=embedded (the default) uses it
@@ -37,6 +38,7 @@ public:
     static inline const QString CpuPane = QStringLiteral("cpu");
     static inline const QString StatusPane = QStringLiteral("status");
     static inline const QString VarTablePane = QStringLiteral("vartable");
+    static inline const QString ExercisesPane = QStringLiteral("exercises");
 
     explicit Workbench(trenvik::PlcDefaults defaults);
     ~Workbench() override;
@@ -53,6 +55,9 @@ public:
     QString startProgram() const;
     // The trainer's I/O list file, if found.
     static QString ioListFile();
+    // What "Check my program" checks: the file the PLC loaded, or the
+    // folder of a program loaded from several files; empty when none.
+    QString loadedProgram() const;
     // Saves the panes' layout (the frame's closing does this too).
     void saveLayout();
 

@@ -4,6 +4,7 @@
 // their sizes; a runaway program stops the CPU without holding the window.
 
 #include "cabinet.h"
+#include "exercisespane.h"
 #include "field.h"
 #include "frmmain.h"
 #include "global.h"
@@ -24,6 +25,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -125,6 +127,26 @@ private slots:
         QVERIFY(p.bench->plc()->plc().snapshot().programFile.endsWith(u"basic_trainer.awl"));
     }
 
+    // The Exercises button opens the pane with this trainer's exercises,
+    // and "Check my program" is given the program the PLC has loaded.
+    void exercisesPane() {
+        QSettings(QStringLiteral("trenvik"), QStringLiteral("tst_workbench")).clear();
+        Program p;
+        QToolButton* button = p.panes().button(Workbench::ExercisesPane);
+        QVERIFY(button);
+        QCOMPARE(button->text(), QStringLiteral("Exercises"));
+        button->click();
+        QCoreApplication::processEvents();
+        QVERIFY(p.panes().pane(Workbench::ExercisesPane)->isVisible());
+        auto* pane =
+            qobject_cast<exercises::ExercisesPane*>(p.panes().content(Workbench::ExercisesPane));
+        QVERIFY(pane);
+        QVERIFY(pane->exerciseNames().contains(QStringLiteral("basic-motor")));
+        QVERIFY(!pane->exerciseNames().contains(QStringLiteral("spray-line")));
+        QVERIFY(p.bench->loadedProgram().endsWith(u"basic_trainer.awl"));
+        QVERIFY(!pane->taskView()->toPlainText().isEmpty());
+    }
+
     void panesOpenCloseAndComeBack() {
         QSettings(QStringLiteral("trenvik"), QStringLiteral("tst_workbench")).clear();
         {
@@ -173,7 +195,8 @@ private slots:
         QStringList entries;
         for (QAction* a : p.panes().menu()->actions())
             entries << a->text();
-        QCOMPARE(entries, (QStringList{"CPU panel", "Program status", "Variable table"}));
+        QCOMPARE(entries,
+                 (QStringList{"CPU panel", "Program status", "Variable table", "Exercises"}));
         p.panes().menu()->actions().at(2)->trigger();
         QCoreApplication::processEvents();
         QVERIFY(p.panes().pane(Workbench::VarTablePane)->isVisible());

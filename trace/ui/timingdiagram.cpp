@@ -188,6 +188,13 @@ void TimingDiagram::choose(const std::vector<WaveRow>& rows) {
     m_wave->setRows(rows);
 }
 
+void TimingDiagram::showAt(std::int64_t ms) {
+    m_wave->setFollow(false);
+    m_wave->setView(std::max<std::int64_t>(0, ms - m_wave->spanMs() / 3), m_wave->msPerPixel());
+    m_wave->setCursorA(ms);
+    syncScroll();
+}
+
 void TimingDiagram::Recorded() {
     if (!isVisible())
         return;

@@ -32,6 +32,9 @@ public:
     QLabel* readoutLabel() const { return m_readout; }
     // Ticks the list entries of these rows (and unticks the rest).
     void choose(const std::vector<WaveRow>& rows);
+    // Stops following and scrolls to a time: cursor A on it, a third of
+    // the view before it.
+    void showAt(std::int64_t ms);
     bool exportVcdTo(const QString& path) const;
     bool exportCsvTo(const QString& path) const;
 
