@@ -96,6 +96,7 @@ void FrameClock::buildControls(const QString& whyNot) {
     speedButton->setPopupMode(QToolButton::InstantPopup);
     speedButton->setAutoRaise(true);
     speedButton->setFixedHeight(22);
+    speedButton->setMinimumWidth(64);
     speedButton->setFocusPolicy(Qt::NoFocus);
     speedButton->setText(QStringLiteral("x1"));
     speedButton->setToolTip(QStringLiteral("Simulation speed"));
@@ -103,6 +104,7 @@ void FrameClock::buildControls(const QString& whyNot) {
     timeLabel = new QLabel(bar);
     timeLabel->setObjectName(QStringLiteral("lblSimTime"));
     timeLabel->setMinimumWidth(90);
+    timeLabel->setIndent(6);
     timeLabel->setText(QStringLiteral("t = 0.0 s"));
     bar->addWidget(timeLabel);
 
@@ -129,8 +131,15 @@ void FrameClock::buildControls(const QString& whyNot) {
 }
 
 int FrameClock::wake() {
-    if (!drives_)
+    // A box opened inside a tick runs a nested event loop in which the
+    // timer keeps firing: no tick starts inside another.
+    if (!drives_ || inTick_)
         return 0;
+    inTick_ = true;
+    struct Leave {
+        bool& flag;
+        ~Leave() { flag = false; }
+    } leave{inTick_};
     int n = 0;
     if (clock_.asFastAsPossible() && !clock_.paused()) {
         QElapsedTimer spent;
@@ -182,7 +191,11 @@ void FrameClock::singleTick() {
     clock_.setPaused(true);
     pauseAction->setChecked(true);
     pace();
+    if (inTick_)
+        return;
+    inTick_ = true;
     clock_.tick();
+    inTick_ = false;
     showTime();
 }
 

@@ -68,6 +68,7 @@ private:
     AnimationDriver animations_;
     QActionGroup* speedGroup_ = nullptr;
     QString shown_;
+    bool inTick_ = false;
 };
 
 } // namespace simtime
