@@ -1,6 +1,7 @@
 #include "trainer.h"
 
 #include "about.h"
+#include "frameclock.h"
 #include "global.h"
 #include "iolist.h"
 #include "linkchoice.h"
@@ -128,6 +129,11 @@ void Trainer::Finish(QWidget* switchboardWindow, SwitchboardOps* switchboard, QW
     m_trace->Install(w);
     m_trace->ApplyOptions(trace::TraceOptions::parse(QCoreApplication::arguments()));
     m_main->Attach(w);
+    // With the PLC inside the trainer the plant, the PLC and the trace share
+    // the simulated clock; over a socket or Modbus the PLC keeps its own.
+    m_clock = new simtime::FrameClock(*m_main, m_embedded);
+    if (m_embedded)
+        m_trace->SetClock([clock = m_clock] { return clock->clock().nowMs(); });
     if (m_embedded)
         m_host->attach(*m_main);
     // A lost link stops the plant before its warning opens: one tick runs

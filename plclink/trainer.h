@@ -15,6 +15,9 @@ class TfrmPLC;
 class TfrmPLCSIMlink;
 class TfrmAbout;
 class TfrmIOlist;
+namespace simtime {
+class FrameClock;
+}
 namespace trace {
 class TraceTools;
 }
@@ -65,6 +68,9 @@ public:
     // Whether the PLC runs inside the trainer.
     bool embedded() const { return m_embedded; }
     trace::TraceTools* traceTools() const { return m_trace.get(); }
+    // The simulated time and its controls (after Finish); it drives the
+    // frame only with the PLC inside the trainer.
+    simtime::FrameClock* frameClock() const { return m_clock; }
 
 private:
     TrainerPlcHost* m_host = nullptr;
@@ -75,4 +81,5 @@ private:
     TfrmAbout* m_about = nullptr;
     // The I/O trace and instructor faults (trace/), between the link and the frame.
     std::unique_ptr<trace::TraceTools> m_trace;
+    simtime::FrameClock* m_clock = nullptr; // owned by the frame
 };

@@ -47,7 +47,8 @@ void TdBitmapList::applyTimer() {
     // An interval of 0 would fire whenever the event loop is idle; like the
     // classic timer, such a timer exists but never fires.
     if (m_interval > 0) {
-        m_timer->start();
+        if (!s_clockDriven)
+            m_timer->start();
         m_phase.start();
     }
 }
@@ -66,7 +67,7 @@ void TdBitmapList::unpark() {
     if (!m_parked)
         return;
     m_parked = false;
-    if (!m_active || !m_timer || m_interval == 0 || !m_phase.isValid())
+    if (!m_active || !m_timer || m_interval == 0 || !m_phase.isValid() || s_clockDriven)
         return;
     const qint64 interval = qint64(std::min<quint32>(m_interval, INT_MAX));
     m_realign = true;
@@ -261,7 +262,7 @@ void TdBitmapList::AnimationTick() {
     }
     // At the end of a stroke further steps would change nothing: the timer
     // rests until a property write gives it something to do.
-    if (m_active && m_timer && m_timer->isActive() && resting()) {
+    if (m_active && m_timer && (m_timer->isActive() || s_clockDriven) && resting()) {
         m_timer->stop();
         m_parked = true;
     }

@@ -276,6 +276,11 @@ public:
     // could make a step change something again restarts it in its old phase.
     QTimer* Timer() const { return m_active ? m_timer : nullptr; }
     bool Parked() const { return m_parked; }
+    // Frame steps come from a simulated clock that calls AnimationTick at
+    // each control's interval (simtime/): the controls' own timers are not
+    // started. Off by default.
+    static void SetClockDriven(bool on) { s_clockDriven = on; }
+    static bool ClockDriven() { return s_clockDriven; }
     // Asks for the surface (or part of it) to be shown again; no-op inside
     // Paint, and for hidden controls.
     void Invalidate(const QRect& r = QRect());
@@ -321,6 +326,7 @@ private:
     bool m_autoSize = true;
     QImage m_surface;
     bool m_inPaint = false;
+    static inline bool s_clockDriven = false;
 };
 
 // One entry of a sprite object's Followers list.

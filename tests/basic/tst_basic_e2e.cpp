@@ -11,6 +11,7 @@
 #include "dsprite.h"
 #include "embeddedplc.h"
 #include "field.h"
+#include "frameclock.h"
 #include "frmmain.h"
 #include "global.h"
 #include "linktestutil.h"
@@ -164,6 +165,7 @@ public:
     TfrmPLC* panel() const { return m_panel; }
     trace::TraceTools* tools() const { return m_tools.get(); }
     TfrmPLCSIMlink* linkWindow() const { return m_link.get(); }
+    TfrmMain* frame() const { return m_main.get(); }
 
 private:
     std::int64_t m_nowMs = 0;
@@ -309,6 +311,33 @@ private:
     workbench::EmbeddedPlc m_plc;
 };
 
+// The PLC inside the trainer on the frame's simulated clock at a speed: a
+// tick of the rig is one wake-up of the clock (1 scan tick at 1 and below,
+// 10 at 10; as fast as possible one tick per call, as the wall-clock budget
+// would cut it anywhere). The frame clock steps the animations.
+class ClockRig : public EmbeddedRig {
+public:
+    explicit ClockRig(const QString& speed) {
+        clock = new simtime::FrameClock(*frame(), true);
+        clock->setSpeedIndex(simtime::SimClock::indexOf(speed.toStdString()));
+        clock->clock().onTick = [this] {
+            frame()->ScanCycle();
+            logTick();
+            if (afterEachTick)
+                afterEachTick();
+        };
+    }
+    ~ClockRig() override { delete clock; }
+    void tick() override {
+        if (clock->clock().asFastAsPossible())
+            clock->clock().tick();
+        else
+            clock->wake();
+    }
+    simtime::FrameClock* clock = nullptr;
+    std::function<void()> afterEachTick;
+};
+
 // The switches of byte 6 and 7 that came on since the last call, by name.
 class SwitchEdges {
 public:
@@ -348,6 +377,8 @@ class TestBasicEndToEnd : public QObject {
             rig = std::make_unique<SoftPlcRig>(path);
         else if (transport == u"embedded")
             rig = std::make_unique<EmbeddedRig>();
+        else if (transport.startsWith(u"clock "))
+            rig = std::make_unique<ClockRig>(transport.mid(6));
         else if (transport == u"structured")
             rig = std::make_unique<SoftPlcRig>(path, structuredProgramPath(), structuredOptions());
         else
@@ -374,20 +405,35 @@ class TestBasicEndToEnd : public QObject {
 
     // Runs until done() or the cap, recording limit-switch edges; the
     // cylinders that meet at one point never leave their rest together.
+    // On the frame clock the edges are taken after every scan tick of a
+    // wake-up.
     QStringList runCycle(const std::function<bool()>& done, int cap, int* ticksTaken) {
         SwitchEdges edges;
         edges.take();
         QStringList seen;
-        int t = 0;
-        for (; t < cap && !done(); ++t) {
-            rig->tick();
+        int collisionAt = -1, scans = 0;
+        auto check = [&] {
             seen += edges.take();
             int out = 0;
             for (int c = 4; c <= 7; ++c)
                 out += rig->field->CylinderPosition(c) > 0 ? 1 : 0;
-            if (out > 1)
-                return {QStringLiteral("collision at tick %1").arg(t)};
+            if (out > 1 && collisionAt < 0)
+                collisionAt = scans;
+            ++scans;
+        };
+        auto* clocked = dynamic_cast<ClockRig*>(rig.get());
+        if (clocked)
+            clocked->afterEachTick = check;
+        int t = 0;
+        for (; t < cap && !done() && collisionAt < 0; ++t) {
+            rig->tick();
+            if (!clocked)
+                check();
         }
+        if (clocked)
+            clocked->afterEachTick = nullptr;
+        if (collisionAt >= 0)
+            return {QStringLiteral("collision at tick %1").arg(collisionAt)};
         *ticksTaken = t;
         return seen;
     }
@@ -615,7 +661,102 @@ private slots:
                                     .arg(traces[0][t], traces[1][t])));
     }
 
-    void automaticCycles_data() { transports(); }
+    // The same operator actions on the same ticks give the same trace at any
+    // speed of the frame clock, paused and stepped in the middle or not, and
+    // the same as the PLC inside the trainer ticked by hand. The actions fall
+    // on multiples of 10 ticks, where a wake-up at speed 10 ends.
+    void sameTraceAtEverySpeed_data() {
+        QTest::addColumn<QString>("speed");
+        QTest::addColumn<bool>("pauseAndStep");
+        QTest::newRow("1") << "1" << false;
+        QTest::newRow("10") << "10" << false;
+        QTest::newRow("as fast as possible") << "as fast as possible" << false;
+        QTest::newRow("1, paused and stepped") << "1" << true;
+        QTest::newRow("10, paused and stepped") << "10" << true;
+    }
+    void sameTraceAtEverySpeed() {
+        QFETCH(QString, speed);
+        QFETCH(bool, pauseAndStep);
+        QStringList traces[2];
+        for (int i = 0; i < 2; ++i) {
+            global::Reset();
+            ClockRig* clocked = nullptr;
+            if (i == 0) {
+                rig = std::make_unique<EmbeddedRig>();
+            } else {
+                auto c = std::make_unique<ClockRig>(speed);
+                clocked = c.get();
+                rig = std::move(c);
+            }
+            QString why;
+            QVERIFY2(rig->start(&why), qPrintable(why));
+            Rig& r = *rig;
+            r.traceLog = &traces[i];
+            auto runTo = [&](int ticks) {
+                while (traces[i].size() < ticks)
+                    r.tick();
+                QCOMPARE(traces[i].size(), ticks);
+            };
+            auto press = [&](QWidget* w, int at) {
+                runTo(at);
+                mouse(w, QEvent::MouseButtonPress);
+                runTo(at + 10);
+                mouse(w, QEvent::MouseButtonRelease);
+            };
+            runTo(10);
+            mouse(r.sb->btnPowerOn, QEvent::MouseButtonPress);
+            mouse(r.sb->btnPowerOn, QEvent::MouseButtonRelease);
+            runTo(20);
+            mouse(r.sb->selE1_0, QEvent::MouseButtonPress);
+            mouse(r.sb->selE1_0, QEvent::MouseButtonRelease);
+            press(r.sb->btnE1_2, 30);
+            press(r.sb->btnE1_3, 50);
+            if (clocked && pauseAndStep) {
+                // Paused in the middle of the cycle: a press waits for the
+                // next tick, which the single ticks run one by one.
+                runTo(100);
+                clocked->clock->setPaused(true);
+                QCOMPARE(clocked->clock->wake(), 0);
+                QCOMPARE(traces[i].size(), 100);
+                mouse(r.sb->btnE1_4, QEvent::MouseButtonPress);
+                for (int k = 0; k < 10; ++k)
+                    clocked->clock->singleTick();
+                mouse(r.sb->btnE1_4, QEvent::MouseButtonRelease);
+                for (int k = 0; k < 7; ++k)
+                    clocked->clock->singleTick();
+                QCOMPARE(traces[i].size(), 117);
+                // Resuming at the speed: whole wake-ups again from tick 120.
+                for (int k = 0; k < 3; ++k)
+                    clocked->clock->singleTick();
+                clocked->clock->setPaused(false);
+            } else {
+                press(r.sb->btnE1_4, 100);
+            }
+            runTo(250);
+            mouse(r.sb->selE1_1, QEvent::MouseButtonPress);
+            mouse(r.sb->selE1_1, QEvent::MouseButtonRelease);
+            press(r.sb->btnE1_3, 260);
+            runTo(600);
+            press(r.sb->btnE2_2, 600); // M1 on
+            r.cab->chkRT1->click();    // its overload: the alarm blinks
+            runTo(700);
+            r.traceLog = nullptr;
+            rig.reset();
+        }
+        QCOMPARE(traces[1].size(), traces[0].size());
+        for (int t = 0; t < traces[0].size(); ++t)
+            QVERIFY2(traces[1][t] == traces[0][t],
+                     qPrintable(QStringLiteral("tick %1: by hand %2, frame clock %3")
+                                    .arg(t + 1)
+                                    .arg(traces[0][t], traces[1][t])));
+    }
+
+    void automaticCycles_data() {
+        transports();
+        // The limit-switch windows hold slowed down and sped up.
+        QTest::newRow("PLC inside the trainer, frame clock at 1/10") << "clock 1/10";
+        QTest::newRow("PLC inside the trainer, frame clock at 10") << "clock 10";
+    }
     void automaticCycles() {
         QVERIFY(makeRig());
         Rig& r = *rig;
@@ -628,6 +769,10 @@ private slots:
         QVERIFY(r.out(12, 2));
 
         // Type 1, one cycle: started, stop pressed at once, finishes at home.
+        // (At speed 10 the presses take ten ticks each: the cycle may have
+        // begun its first stroke by the time stop is pressed.)
+        SwitchEdges early;
+        early.take();
         r.push(r.sb->btnE1_3);
         QVERIFY(r.out(12, 0));
         QVERIFY(r.sb->btnE1_3->LightOn());
@@ -636,7 +781,8 @@ private slots:
         QVERIFY(r.out(12, 1)); // finishing the cycle
         int taken = 0;
         auto finished = [&] { return !r.out(12, 1) && global::InputImage[6] == 0x55; };
-        QStringList edges = runCycle(finished, 400, &taken);
+        QStringList edges = early.take();
+        edges += runCycle(finished, 400, &taken);
         QCOMPARE(edges, (QStringList{"E6.1", "E6.3", "E6.2", "E6.0"}));
         QVERIFY2(taken < 400, "the cycle did not finish");
         r.ticks(40);
@@ -645,12 +791,14 @@ private slots:
 
         // Type 2: C3 out, C4..C7 out and back in turn, C3 back.
         r.clickSelector(r.sb->selE1_1);
+        early.take();
         r.push(r.sb->btnE1_3);
         r.push(r.sb->btnE1_4);
         auto finished2 = [&] {
             return !r.out(12, 1) && global::InputImage[6] == 0x55 && global::InputImage[7] == 0x15;
         };
-        edges = runCycle(finished2, 800, &taken);
+        edges = early.take();
+        edges += runCycle(finished2, 800, &taken);
         QCOMPARE(edges, (QStringList{"E6.5", "E6.7", "E6.6", "E7.1", "E7.0", "E7.3", "E7.2", "E7.5",
                                      "E7.4", "E6.4"}));
         QVERIFY2(taken < 800, "the cycle did not finish");

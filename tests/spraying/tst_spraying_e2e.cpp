@@ -10,8 +10,10 @@
 // workpieces.
 
 #include "cabinet.h"
+#include "embeddedplc.h"
 #include "field.h"
 #include "fieldsprite.h"
+#include "frameclock.h"
 #include "frmmain.h"
 #include "global.h"
 #include "linktestutil.h"
@@ -135,6 +137,8 @@ public:
         return global::Connected && global::PlcState == global::plcRun;
     }
     TfrmPLC* panel() const { return m_panel; }
+    TfrmMain* frame() const { return m_main.get(); }
+    TfrmPLCSIMlink* linkWindow() const { return m_link.get(); }
 
 protected:
     void scan() { m_main->ScanCycle(); }
@@ -236,6 +240,60 @@ private:
     softplc::SimulatedClock m_clock;
     softplc::SoftPlc m_plc;
     softplc::SoftPlcLink m_link;
+};
+
+// The simulated PLC inside the trainer on the frame's simulated clock at a
+// speed: a tick of the rig is one wake-up of the clock (1 scan tick at 1
+// and below, 10 at 10; as fast as possible one tick per call, as the
+// wall-clock budget would cut it anywhere). traceLog, when set, gets the
+// process image after every scan tick ("EB 0..7 / AB 8..15" in hex).
+class ClockRig : public TrainerWindowsRig {
+public:
+    explicit ClockRig(const QString& speed) : m_plc(softplc::SoftPlc::Options{}) {
+        clock = new simtime::FrameClock(*frame(), true);
+        clock->setSpeedIndex(simtime::SimClock::indexOf(speed.toStdString()));
+        clock->clock().onTick = [this] {
+            scan();
+            if (!traceLog)
+                return;
+            QString line;
+            for (int n = 0; n < global::ImageSize; ++n)
+                line +=
+                    QStringLiteral("%1").arg(n < 8 ? global::InputImage[n] : global::OutputImage[n],
+                                             2, 16, QLatin1Char('0'));
+            *traceLog << line;
+        };
+    }
+    ~ClockRig() override {
+        delete clock;
+        // The engine goes before the PLC it drives.
+        linkWindow()->CloseLink();
+        linkWindow()->S7ProSim1->setEngine(std::make_unique<ScriptedS7Engine>());
+    }
+    bool start(QString* why) override {
+        if (!m_plc.plc().loadFile(programPath())) {
+            *why = m_plc.plc().entries().value(0).text;
+            return false;
+        }
+        m_plc.plc().setSwitch(softplc::KeySwitch::Run);
+        linkWindow()->S7ProSim1->setEngine(std::make_unique<workbench::EmbeddedS7Engine>(m_plc));
+        *why = QStringLiteral("no link");
+        return connect();
+    }
+    bool plcRunning() const override {
+        return const_cast<workbench::EmbeddedPlc&>(m_plc).plc().mode() == softplc::Mode::Run;
+    }
+    void step() override {
+        if (clock->clock().asFastAsPossible())
+            clock->clock().tick();
+        else
+            clock->wake();
+    }
+    simtime::FrameClock* clock = nullptr;
+    QStringList* traceLog = nullptr;
+
+private:
+    workbench::EmbeddedPlc m_plc;
 };
 
 // A spray station as the field lays it out: the chain line its carriers
@@ -344,6 +402,8 @@ class TestSprayingEndToEnd : public QObject {
             rig = std::make_unique<SocketRig>(path);
         else if (transport == u"softplc")
             rig = std::make_unique<SoftPlcRig>(path);
+        else if (transport.startsWith(u"clock "))
+            rig = std::make_unique<ClockRig>(transport.mid(6));
         else
             rig = std::make_unique<EngineRig>();
         rig->field->Random().Seed(20240611);
@@ -362,6 +422,8 @@ class TestSprayingEndToEnd : public QObject {
         QTest::newRow("engine coupled directly") << "engine";
         QTest::newRow("over the link socket") << "socket";
         QTest::newRow("simulated PLC's link and CPU") << "softplc";
+        // Slowed down on the frame clock: the barrier windows do not move.
+        QTest::newRow("PLC inside the trainer, frame clock at 1/10") << "clock 1/10";
     }
 
     static QByteArray at(const Rig& r, const char* step) {
@@ -379,6 +441,80 @@ private slots:
     void cleanup() {
         rig.reset();
         boxes.reset();
+    }
+
+    // The same operator actions on the same scan ticks give the same trace
+    // at any speed of the frame clock, paused and stepped in the middle or
+    // not. The actions fall on multiples of 10 ticks, where a wake-up at
+    // speed 10 ends.
+    void sameTraceAtEverySpeed_data() {
+        QTest::addColumn<QString>("speed");
+        QTest::addColumn<bool>("pauseAndStep");
+        QTest::newRow("10") << "10" << false;
+        QTest::newRow("as fast as possible") << "as fast as possible" << false;
+        QTest::newRow("1, paused and stepped") << "1" << true;
+        QTest::newRow("10, paused and stepped") << "10" << true;
+    }
+    void sameTraceAtEverySpeed() {
+        QFETCH(QString, speed);
+        QFETCH(bool, pauseAndStep);
+        QStringList traces[2];
+        for (int i = 0; i < 2; ++i) {
+            global::Reset();
+            auto owned = std::make_unique<ClockRig>(i == 0 ? QStringLiteral("1") : speed);
+            ClockRig& r = *owned;
+            rig = std::move(owned);
+            r.field->Random().Seed(20240611);
+            r.field->SetFormingLineItem(1);
+            r.field->SetTank2Level(12000);
+            QString why;
+            QVERIFY2(r.start(&why), qPrintable(why));
+            r.traceLog = &traces[i];
+            auto runTo = [&](int ticks) {
+                while (traces[i].size() < ticks)
+                    r.tick();
+                QCOMPARE(traces[i].size(), ticks);
+            };
+            auto click = [&](QWidget* w) {
+                mouse(w, QEvent::MouseButtonPress);
+                mouse(w, QEvent::MouseButtonRelease);
+            };
+            runTo(10);
+            click(r.sb->btnPowerOn);
+            runTo(20);
+            click(r.sb->selE5_0); // spraying: automatic
+            runTo(30);
+            mouse(r.sb->btnE5_3, QEvent::MouseButtonPress);
+            runTo(40);
+            mouse(r.sb->btnE5_3, QEvent::MouseButtonRelease);
+            if (i == 1 && pauseAndStep) {
+                // Paused while parts pass the barriers: the overload waits
+                // for the next tick, which the single ticks run one by one.
+                runTo(400);
+                r.clock->setPaused(true);
+                QCOMPARE(r.clock->wake(), 0);
+                for (int k = 0; k < 10; ++k)
+                    r.clock->singleTick();
+                r.cab->chkRT7->click();
+                for (int k = 0; k < 20; ++k)
+                    r.clock->singleTick();
+                r.clock->setPaused(false);
+            } else {
+                runTo(410);
+                r.cab->chkRT7->click();
+            }
+            runTo(500);
+            r.cab->chkRT7->click();
+            runTo(600);
+            r.traceLog = nullptr;
+            rig.reset();
+        }
+        QCOMPARE(traces[1].size(), traces[0].size());
+        for (int t = 0; t < traces[0].size(); ++t)
+            QVERIFY2(traces[1][t] == traces[0][t],
+                     qPrintable(QStringLiteral("tick %1: at 1 %2, at %3 %4")
+                                    .arg(t + 1)
+                                    .arg(traces[0][t], speed, traces[1][t])));
     }
 
     // A batch: dosing A and B up to the tank 1 maximum switch, 10 s of
