@@ -101,7 +101,7 @@ private slots:
     void parserMessage() {
         const Run r = check({"basic-motor", "class/carl.awl"}, dir.path());
         QCOMPARE(r.out.count(QStringLiteral("FAIL  carl.awl")), 3);
-        QVERIFY2(r.out.contains(QStringLiteral("carl.awl:4:1: expected END_ORGANIZATION_BLOCK")),
+        QVERIFY2(r.out.contains(QStringLiteral("carl.awl:3:5: expected a bit address")),
                  qPrintable(r.out));
         QVERIFY(!r.out.contains(QStringLiteral("crash")));
     }
