@@ -41,6 +41,13 @@ struct Trainer {
     Trainer(const QString& program, int clockMemoryByte) : plc(options(clockMemoryByte)) {
         global::Reset();
         main = std::make_unique<TfrmMain>();
+        // No splash and no first-start box when the frame shows.
+        LinkTexts texts;
+        texts.startHint.clear();
+        texts.toggleHint.clear();
+        texts.needsSimulatedPlc = false;
+        main->SetLinkTexts(texts);
+        main->SetSplashFactory({});
         panel = new TfrmPLC();
         link = std::make_unique<TfrmPLCSIMlink>();
         sb = new TfrmSwitchboard();
