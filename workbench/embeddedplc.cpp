@@ -23,10 +23,11 @@ int EmbeddedPlc::runTicks(std::int64_t dtUs) {
     });
 }
 
-EmbeddedS7Engine::EmbeddedS7Engine(EmbeddedPlc& plc) : plc_(plc) {}
+EmbeddedS7Engine::EmbeddedS7Engine(EmbeddedPlc& plc) : plc_(plc), plcLife_(plc.life()) {}
 
 EmbeddedS7Engine::~EmbeddedS7Engine() {
-    plc_.plc().setStateListener({});
+    if (!plcLife_.expired())
+        plc_.plc().setStateListener({});
 }
 
 std::int32_t EmbeddedS7Engine::connect() {

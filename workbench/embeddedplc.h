@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace workbench {
 
@@ -39,7 +40,12 @@ public:
     // Runs the cycles due in the next dt of simulated time; returns how many.
     int runTicks(std::int64_t dtUs = TickUs);
 
+    // Expires when this PLC is gone: the link's engine may outlive it when
+    // the trainer closes.
+    std::weak_ptr<const bool> life() const { return life_; }
+
 private:
+    std::shared_ptr<const bool> life_ = std::make_shared<const bool>(true);
     softplc::SimulatedClock clock_;
     softplc::SoftPlc plc_;
     softplc::LockStep steps_;
@@ -64,6 +70,7 @@ public:
 
 private:
     EmbeddedPlc& plc_;
+    std::weak_ptr<const bool> plcLife_;
     bool connected_ = false;
     softplc::SoftPlc::LinkImage outputs_{};
 };

@@ -116,6 +116,7 @@ void Workbench::attach(TfrmMain& frame) {
     if (!plc_)
         return;
     frame_ = &frame;
+    frameObject_ = &frame;
     panes_ = std::make_unique<Panes>(frame);
     softplc::SoftPlc& plc = plc_->plc();
     panes_->add(CpuPane, QStringLiteral("CPU"), QStringLiteral("CPU panel"), [this, &plc] {
@@ -158,7 +159,9 @@ void Workbench::saveLayout() {
 }
 
 bool Workbench::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == frame_ && event->type() == QEvent::Close)
+    // Compared as a QObject: the frame may be half destroyed when its last
+    // events arrive.
+    if (event->type() == QEvent::Close && watched == frameObject_)
         saveLayout();
     return QObject::eventFilter(watched, event);
 }

@@ -72,6 +72,7 @@ private:
     std::unique_ptr<EmbeddedPlc> plc_;
     EmbeddedS7Engine* engine_ = nullptr; // owned by the link's control
     QPointer<TfrmMain> frame_;
+    const QObject* frameObject_ = nullptr;
     std::unique_ptr<Panes> panes_;
     bool connected_ = false;
 };
