@@ -49,8 +49,10 @@ std::int32_t EmbeddedS7Engine::disconnect() {
     if (!connected_)
         return 0;
     connected_ = false;
-    plc_.plc().setStateListener({});
-    plc_.plc().addEntry(softplc::PanelEntry::Info, QStringLiteral("trainer disconnected"));
+    if (!plcLife_.expired()) { // the trainer closing may have taken the PLC first
+        plc_.plc().setStateListener({});
+        plc_.plc().addEntry(softplc::PanelEntry::Info, QStringLiteral("trainer disconnected"));
+    }
     if (OnConnectionChanged)
         OnConnectionChanged(false);
     return 0;
